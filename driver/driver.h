@@ -1,0 +1,93 @@
+// The demo driver: the program's sequence from start to end, the frame
+// cycle and its animation state, the banner and the scene of five notes.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "engine/engine.h"
+
+// 320 columns x 200 rows, one palette index per pixel, row-major.
+constexpr uint16_t FrameWidth = 320;
+constexpr uint16_t FrameHeight = 200;
+constexpr uint16_t FrameBytes = 64000;
+
+// The board's dial-up number (four digits, a hyphen, six digits): the
+// banner's second text and the farewell line both come from it.
+constexpr char DialUpNumber[] = "0531-748261";
+static_assert(sizeof DialUpNumber == 12, "four digits, a hyphen, six digits");
+
+constexpr char BoardName[] = "QUENTOBRIX";
+constexpr char CreditLine[] = "Code: Pelwinke/QeLM";
+
+namespace driver_detail {
+struct FarewellText {
+    char text[80];
+};
+constexpr FarewellText MakeFarewellLine() {
+    FarewellText line{};
+    const char* head = " Now you've seen the notes, get them at: ";
+    size_t n = 0;
+    while (*head) line.text[n++] = *head++;
+    for (const char* p = BoardName; *p; ++p) line.text[n++] = *p;
+    line.text[n++] = ' ';
+    line.text[n++] = '-';
+    line.text[n++] = ' ';
+    for (const char* p = DialUpNumber; *p; ++p) line.text[n++] = *p;
+    return line;
+}
+}  // namespace driver_detail
+
+// " Now you've seen the notes, get them at: QUENTOBRIX - " and the number.
+constexpr driver_detail::FarewellText FarewellLine = driver_detail::MakeFarewellLine();
+
+// The animation state that lives from frame to frame.
+struct DriverState {
+    int16_t angleY;      // turn of the row about the vertical axis, 0..AngleMask
+    uint8_t wavePhase;   // position of the depth wave in WaveTable, wraps at 256
+    uint8_t frameStep;   // this frame's step
+    int16_t textNumber;  // banner text on show, 1 or 2
+    uint8_t textTimer;   // frame steps since the banner last switched
+    uint8_t textStartX;  // pen start of the banner text on show, 35 or 50
+};
+extern DriverState driverState;
+
+// 128 * sin(i * pi / 64), rounded; built by StartUp.
+extern int16_t WaveTable[512];
+
+// The one off-screen picture, from StartUp to ShutDown.
+extern uint8_t* FrameBuffer;
+
+// 8 rows of 320 bytes: glyphs 1..40 side by side, one byte per font pixel,
+// nonzero = ink. Glyph g, column u, row v is bytes[v * 320 + (g - 1) * 8 + u].
+struct FontStrip {
+    uint8_t bytes[2560];
+};
+extern const FontStrip FontBitmap;
+
+// Glyph numbers of the two banner texts: glyphs[n - 1][k - 1] is glyph k
+// of text n (1..26 A-Z, 27..36 digits, 37 +, 38 -, 39 (, 40 ), 0 none).
+struct BannerTable {
+    uint8_t glyphs[2][12];
+};
+extern const BannerTable BannerTexts;
+
+// The program entry: StartUp, RunFrames, ShutDown, ShowFarewell, then exit
+// code 0. Each host's main returns what this returns.
+int RunProgram();
+
+void StartUp();
+void RunFrames();
+void ShutDown();
+void ShowFarewell();
+
+// Composes the five notes into FrameBuffer from angleY and wavePhase.
+void DrawNotes();
+// Advances the banner timer, switches the text when due, draws it.
+void DrawBanner(uint8_t frameStep);
+// Draws one glyph in colour 255 with its top-left pixel at (x + 1, y + 1).
+void DrawGlyph(uint16_t glyph, uint16_t x, uint16_t y, uint16_t scaleX, uint16_t scaleY);
+
+// Every variable of the program back to its load-time zero, for hosts that
+// run the program more than once in one process (tests, the render tool).
+void ClearProgramState();

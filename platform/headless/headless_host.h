@@ -1,0 +1,82 @@
+// The headless host: the show run against a model of the PC, with no
+// screen, no keyboard and no clock. Deterministic: the ticks before each
+// frame come from a script, Esc is held from a chosen frame on, the retrace
+// wait returns at once, and every presented frame is handed to a callback.
+// The palette, the video mode, the display memory and the 80 x 25 text
+// screen are modelled, so the farewell can be read back cell by cell.
+//
+// One run at a time per process (the program itself is single-instance).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/common/vga.h"
+
+namespace headless {
+
+// What the headless machine looks like to the program.
+struct Script {
+    // ticks[n - 1]: the timer ticks that pass before frame n takes its step;
+    // frames past the end of the list see none.
+    std::vector<uint32_t> ticks;
+    // Esc goes down when frame escFrame (counted from 1) takes its step and
+    // stays down, so exactly escFrame frames are shown. 0: when the last
+    // listed frame takes its step (at the first frame for an empty list).
+    uint32_t escFrame = 0;
+    // Bytes the heap can give out, in 16-byte paragraphs as DOS does.
+    uint32_t heapBytes = 640u * 1024u;
+};
+
+// Everything the program did, in order.
+enum class Call : uint8_t {
+    GetMem, FreeMem, SetVideoMode, SetDacEntry, WaitVerticalRetrace, PresentFrame, ClearFrame,
+    WriteTextLine, SetCellAttribute, InstallKeyboardHandler, RestoreKeyboardHandler,
+    ResetTickStep, TakeTickStep, RunError,
+};
+struct Event {
+    Call call;
+    uint32_t a = 0, b = 0, c = 0, d = 0;  // the call's arguments (or result)
+};
+
+struct Machine {
+    uint8_t videoMode = 3;
+    uint8_t palette[256][3] = {};        // 6-bit components
+    uint8_t display[64000] = {};         // graphics mode display memory
+    vga::TextScreen text{};
+    bool keyboardInstalled = false;
+    uint32_t framesPresented = 0;
+    std::string standardOutput;          // every byte written to handle 1
+    std::vector<Event> events;
+    int exitCode = -1;
+};
+
+// Hooks; either may be null.
+struct Hooks {
+    // After each PresentFrame: the frame as shown and the palette in force.
+    void (*present)(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t frameNumber, void* user) = nullptr;
+    // Bytes as they reach standard output (the farewell, a run-time error).
+    void (*output)(const char* bytes, size_t count, void* user) = nullptr;
+    void* user = nullptr;
+};
+
+// Runs the whole program once from a cleared state and returns its exit
+// code: 0 after Esc, 203 when a start-up allocation fails. The machine it
+// ran on stays readable through LastMachine() until the next run.
+int Run(const Script& script, const Hooks& hooks = {});
+const Machine& LastMachine();
+
+// "N,N*K,...": one entry per frame, N*K standing for K entries of N.
+// Returns false with a reason in error for anything else.
+bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& error);
+
+// The ticks of a PC that fits every frame into one refresh: frame n begins
+// at retrace n - 1 (the VGA's 25.175 MHz / (800 x 449) = 70.086 Hz) and
+// ticks fall every 65536 / 1193182 s on a clock that starts with the
+// program's tick restart. As many frames as begin within seconds.
+std::vector<uint32_t> RealtimeTicks(double seconds);
+
+}  // namespace headless
