@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and passes every test: the optimised build (all tests,
+# the external ones that drive emulators, windows and browsers included),
+# then the whole suite once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+for preset in dev asan; do
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: test"
+  ctest --preset "$preset" -j "$jobs"
+done
