@@ -1,0 +1,222 @@
+// The canvas host: the show in a web page, compiled to WebAssembly.
+//
+// The program's own loop runs unchanged. Its retrace wait is the one place
+// where it gives the browser its turn: Asyncify unwinds the wasm stack
+// there, the page paints the newest picture, and the next display refresh
+// (requestAnimationFrame) rewinds the stack once the show clock has reached
+// the next retrace beat (show_clock.h). A hidden tab gets no refreshes, so
+// the program simply sleeps.
+//
+// The picture: the display memory and the palette are kept here and turned
+// into RGBA only when the page is about to show something, so frames that a
+// slow screen drops cost no conversion. The text screen is the VGA model of
+// platform/common/vga.h; the page draws it as 80 x 25 cells.
+//
+// page.js holds the JavaScript side (QuaversPage); the EM_JS functions
+// below are the whole interface between the two.
+#include <emscripten.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "driver/driver.h"
+#include "platform/common/vga.h"
+#include "platform/display.h"
+#include "platform/heap.h"
+#include "platform/keyboard_ticks.h"
+#include "platform/web/scan_codes.h"
+#include "platform/web/show_clock.h"
+
+// clang-format off
+EM_JS(double, PageNow, (), { return performance.now(); });
+// Gives the browser its turn; resolves with the time of the next display
+// refresh.
+EM_ASYNC_JS(double, PageNextRefresh, (), {
+    return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+EM_JS(void, PageShowPicture, (const uint8_t* rgba), {
+    Module.page.showPicture(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+});
+EM_JS(void, PageShowText, (const uint8_t* characters, const uint8_t* attributes, const uint8_t* colours), {
+    Module.page.showText(HEAPU8.subarray(characters, characters + 2000),
+                         HEAPU8.subarray(attributes, attributes + 2000), HEAPU8.subarray(colours, colours + 64));
+});
+EM_JS(void, PageConsoleLine, (const char* text), { Module.page.consoleLine(UTF8ToString(text)); });
+EM_JS(void, PageKeyboard, (int installed), { Module.page.keyboard(installed != 0); });
+EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
+// clang-format on
+
+namespace {
+
+uint8_t videoMode = 3;
+uint8_t palette[256][3];           // 6-bit components, as the DAC holds them
+uint8_t display[FrameBytes];       // display memory of the graphics mode
+vga::TextScreen text;
+bool changed = true;               // something to show since the last paint
+
+uint8_t picture[FrameBytes * 4];   // RGBA for the page
+uint8_t textColours[16][4];        // RGBA of the 16 text colours
+
+web::ShowClock showClock;
+web::TickCounter tickCounter;
+uint8_t minimumStep = 0;
+
+// What the benchmark and the tests read.
+uint32_t framesPresented = 0;
+uint32_t paintsShown = 0;
+double stepsTaken = 0;
+double workMs = 0;       // time the program spent between retrace waits
+double releasedAt = -1;  // when the last wait returned
+
+int64_t RealMicroseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
+
+void LoadDefaultPalette() {
+    for (int i = 0; i < 256; ++i) vga::DefaultTextColour(static_cast<uint8_t>(i), palette[i]);
+}
+
+// Hands the page what the screen shows now, if anything changed.
+void Paint() {
+    if (!changed) return;
+    changed = false;
+    ++paintsShown;
+    if (videoMode == 0x13) {
+        uint8_t rgba[256][4];
+        for (int i = 0; i < 256; ++i) {
+            for (int c = 0; c < 3; ++c) rgba[i][c] = vga::Scale6To8(palette[i][c]);
+            rgba[i][3] = 255;
+        }
+        for (uint32_t p = 0; p < FrameBytes; ++p) memcpy(&picture[4 * p], rgba[display[p]], 4);
+        PageShowPicture(picture);
+    } else {
+        for (uint8_t colour = 0; colour < 16; ++colour) {
+            const uint8_t* rgb = palette[vga::TextColourEntry(colour)];
+            for (int c = 0; c < 3; ++c) textColours[colour][c] = vga::Scale6To8(rgb[c]);
+            textColours[colour][3] = 255;
+        }
+        PageShowText(&text.characters[0][0], &text.attributes[0][0], &textColours[0][0]);
+    }
+}
+
+}  // namespace
+
+// ---- heap -------------------------------------------------------------
+
+void* GetMem(uint16_t bytes) {
+    void* block = malloc(bytes);
+    if (block) return block;
+    // The location names the request's size.
+    char line[RunErrorLineSize];
+    FormatRunError(line, 203, 0, bytes);
+    line[strlen(line) - 2] = 0;  // the console takes lines, not CR LF
+    for (const char* p = line; *p; ++p) text.Put(*p);
+    text.Put('\r');
+    text.Put('\n');
+    PageConsoleLine(line);
+    changed = true;
+    Paint();
+    PageEnded(203);
+    exit(203);
+}
+
+void FreeMem(void* block, uint16_t) { free(block); }
+
+// ---- display ------------------------------------------------------------
+
+void SetVideoMode(uint8_t mode) {
+    videoMode = mode;
+    memset(display, 0, sizeof display);
+    LoadDefaultPalette();
+    text.Clear();
+    changed = true;
+}
+
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    palette[index][0] = red;
+    palette[index][1] = green;
+    palette[index][2] = blue;
+    changed = true;  // shows at the next paint, also on the picture already up
+}
+
+void WaitVerticalRetrace() {
+    if (releasedAt >= 0) workMs += PageNow() - releasedAt;
+    web::WaitForBeat(showClock, RealMicroseconds, [] {
+        Paint();
+        return static_cast<int64_t>(PageNextRefresh() * 1000.0);
+    });
+    releasedAt = PageNow();
+}
+
+void PresentFrame(const uint8_t* frame) {
+    memcpy(display, frame, sizeof display);
+    ++framesPresented;
+    changed = true;
+}
+
+void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
+
+void WriteTextLine(const char* line) {
+    for (const char* p = line; *p; ++p) text.Put(*p);
+    text.Put('\r');
+    text.Put('\n');
+    PageConsoleLine(line);
+    changed = true;
+}
+
+void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
+    text.attributes[row][column] = attribute;
+    changed = true;
+}
+
+// ---- keyboard and ticks --------------------------------------------------
+
+void InstallKeyboardHandler() { PageKeyboard(1); }
+
+void RestoreKeyboardHandler() { PageKeyboard(0); }
+
+void ResetTickStep(uint8_t minimum) {
+    minimumStep = minimum;
+    tickCounter.Restart(showClock.Now(RealMicroseconds()));
+}
+
+uint8_t TakeTickStep() {
+    const uint64_t ticks = tickCounter.Take(showClock.Now(RealMicroseconds()));
+    const uint8_t step = static_cast<uint8_t>(minimumStep + ticks);
+    stepsTaken += step;
+    return step;
+}
+
+// ---- the page's side ------------------------------------------------------
+
+extern "C" {
+
+// The page writes a key's KeyboardEvent.code here (NUL-ended) before it
+// calls quavers_key. A plain buffer rather than a string argument: the
+// page calls in while the program sleeps in its retrace wait.
+char keyCode[32];
+EMSCRIPTEN_KEEPALIVE char* quavers_key_code() { return keyCode; }
+
+// The key in keyCode went down or up; returns 1 when the PC keyboard has
+// that key.
+EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
+    keyCode[sizeof keyCode - 1] = 0;
+    uint8_t bytes[2];
+    const size_t n = web::KeyBytes(keyCode, pressed != 0, bytes);
+    for (size_t i = 0; i < n; ++i) KeyboardByte(bytes[i]);
+    return n != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE uint32_t quavers_frames() { return framesPresented; }
+EMSCRIPTEN_KEEPALIVE uint32_t quavers_paints() { return paintsShown; }
+EMSCRIPTEN_KEEPALIVE double quavers_steps() { return stepsTaken; }
+EMSCRIPTEN_KEEPALIVE double quavers_work_ms() { return workMs; }
+
+}  // extern "C"
+
+int main() {
+    LoadDefaultPalette();
+    text.Clear();
+    showClock.Start(RealMicroseconds());
+    const int code = RunProgram();
+    Paint();
+    PageEnded(code);
+    return code;
+}
