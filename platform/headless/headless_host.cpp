@@ -19,6 +19,7 @@ Machine* machine = nullptr;
 const Script* script = nullptr;
 Hooks hooks;
 jmp_buf haltJump;
+bool running = false;  // haltJump is armed: a run-time error ends the run
 
 // The heap: a fixed arena handed out in 16-byte paragraphs from the bottom
 // up; a released block is reused by a later request that fits it.
@@ -50,7 +51,7 @@ uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15u) & ~15u; }
 
 const Machine& LastMachine() { return *machine; }
 
-int Run(const Script& s, const Hooks& h) {
+void Prepare(const Script& s, const Hooks& h) {
     static Machine* storage = nullptr;
     if (!storage) storage = new Machine();
     *storage = Machine{};
@@ -66,9 +67,15 @@ int Run(const Script& s, const Hooks& h) {
     pendingTicks = 0;
     frameNumber = 0;
     ClearProgramState();
+}
+
+int Run(const Script& s, const Hooks& h) {
+    Prepare(s, h);
+    running = true;
     if (setjmp(haltJump) == 0) {
         machine->exitCode = RunProgram();
     }
+    running = false;
     return machine->exitCode;
 }
 
@@ -159,6 +166,7 @@ void* GetMem(uint16_t bytes) {
         Log(Call::RunError, 203);
         Output(line, n);
         machine->exitCode = 203;
+        if (!running) abort();  // a prepared machine has no program to stop
         longjmp(haltJump, 1);
     }
     blocks.push_back(Block{arenaTop, size, false});

@@ -69,6 +69,14 @@ struct Hooks {
 int Run(const Script& script, const Hooks& hooks = {});
 const Machine& LastMachine();
 
+// For tests of single operations: a cleared program state and a fresh
+// machine and heap for script, as Run starts with, but no program is run;
+// the caller then calls StartUp, InitAngleTables, the display and keyboard
+// operations and so on against the model, which LastMachine() shows. script
+// must outlive those calls. A heap request that cannot be met aborts the
+// process, since there is no run to stop.
+void Prepare(const Script& script, const Hooks& hooks = {});
+
 // "N,N*K,...": one entry per frame, N*K standing for K entries of N.
 // Returns false with a reason in error for anything else.
 bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& error);

@@ -1,0 +1,165 @@
+// Point transforms: the rounding of each shift, the sign pattern and order
+// of the three turns, the masked angles, 32-bit wrap, projection with its
+// truncating division, and the count that bounds every loop.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+// For the comparisons and messages below (Point3 lives in the global namespace).
+inline bool operator==(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline std::ostream& operator<<(std::ostream& out, const Point3& p) {
+    return out << "(" << p.x << ", " << p.y << ", " << p.z << ")";
+}
+
+namespace {
+
+using quavers_test::EngineTables;
+constexpr int32_t Min32 = std::numeric_limits<int32_t>::min();
+constexpr int32_t Max32 = std::numeric_limits<int32_t>::max();
+
+struct RotateCase {
+    const char* what;
+    uint16_t xAngle, yAngle, zAngle;
+    Point3 in, out;
+};
+
+class Rotate : public EngineTables, public ::testing::WithParamInterface<RotateCase> {};
+
+TEST_P(Rotate, OnePoint) {
+    const RotateCase& c = GetParam();
+    // exactly one point: a read or write past it is caught by the sanitizer build
+    auto source = std::make_unique<Point3[]>(1);
+    auto destination = std::make_unique<Point3[]>(1);
+    source[0] = c.in;
+    destination[0] = Point3{111, 222, 333};
+    RotatePoints(source[0], destination[0], 1, c.xAngle, c.yAngle, c.zAngle);
+    EXPECT_EQ(destination[0], c.out) << c.what;
+    EXPECT_EQ(source[0], c.in) << "the source is only read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rotate,
+    ::testing::Values(
+        RotateCase{"no turn", 0, 0, 0, {123, -456, 789}, {123, -456, 789}},
+        RotateCase{"whole turns", 1024, 2048, 64512, {-7, 1, 30000}, {-7, 1, 30000}},
+        RotateCase{"x 128: 181/256 rounds toward minus infinity", 128, 0, 0, {0, 1, 0}, {0, 0, -1}},
+        RotateCase{"x 128, negative", 128, 0, 0, {0, -1, 0}, {0, -1, 0}},
+        RotateCase{"one shift after the sum, not one per product", 128, 0, 0, {0, 1, 1}, {0, 1, 0}},
+        RotateCase{"0xFF01 is entry 769", 0xFF01, 0, 0, {7, 0, 178}, {7, -178, 1}},
+        RotateCase{"769 directly", 769, 0, 0, {7, 0, 178}, {7, -178, 1}},
+        RotateCase{"quarter about x: y' = z, z' = -y", 256, 0, 0, {1, 2, 3}, {1, 3, -2}},
+        RotateCase{"quarter about y: x' = z, z' = -x", 0, 256, 0, {1, 2, 3}, {3, 2, -1}},
+        RotateCase{"quarter about z: x' = y, y' = -x", 0, 0, 256, {1, 2, 3}, {2, -1, 3}},
+        RotateCase{"x, then y, then z", 256, 256, 256, {1, 2, 3}, {3, 2, -1}},
+        RotateCase{"x then y", 256, 256, 0, {1, 2, 3}, {-2, 3, -1}},
+        RotateCase{"y then z", 0, 256, 256, {1, 2, 3}, {2, -3, -1}},
+        RotateCase{"three-quarter about y", 0, 768, 0, {1, 2, 3}, {-3, 2, 1}},
+        RotateCase{"eighth about y", 0, 128, 0, {100, 0, 0}, {70, 0, -71}},
+        RotateCase{"the products wrap in 32 bits", 0, 0, 0, {0, Max32, 0}, {0, -1, 0}},
+        RotateCase{"the products wrap, x", 0, 0, 0, {0x01000000, 5, 7}, {0, 5, 7}},
+        RotateCase{"the sum of two products wraps", 128, 0, 0, {0, 0x00B50000, 0x00B50000}, {0, -3584, 0}}));
+
+TEST_F(EngineTables, RotateOntoItselfMatchesSeparateDestination) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> coordinate(-300000, 300000);
+    std::uniform_int_distribution<int> angle(0, 65535);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Point3> source(38), separate(38), inPlace;
+        for (Point3& p : source) p = Point3{coordinate(random), coordinate(random), coordinate(random)};
+        inPlace = source;
+        const auto ax = static_cast<uint16_t>(angle(random)), ay = static_cast<uint16_t>(angle(random)),
+                   az = static_cast<uint16_t>(angle(random));
+        RotatePoints(source[0], separate[0], 38, ax, ay, az);
+        RotatePoints(inPlace[0], inPlace[0], 38, ax, ay, az);
+        ASSERT_EQ(inPlace, separate) << "angles " << ax << " " << ay << " " << az;
+        // each angle counts modulo 1024
+        std::vector<Point3> masked(38);
+        RotatePoints(source[0], masked[0], 38, ax & 1023, ay & 1023, az & 1023);
+        ASSERT_EQ(masked, separate);
+    }
+}
+
+TEST_F(EngineTables, RotateCountBoundsTheWork) {
+    std::vector<Point3> source = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    std::vector<Point3> destination(3, Point3{-1, -1, -1});
+    RotatePoints(source[0], destination[0], 1, 0, 256, 0);
+    EXPECT_EQ(destination[0], (Point3{3, 2, -1}));
+    EXPECT_EQ(destination[1], (Point3{-1, -1, -1}));
+    EXPECT_EQ(destination[2], (Point3{-1, -1, -1}));
+    RotatePoints(source[0], destination[0], 3, 0, 256, 0);
+    EXPECT_EQ(destination[2], (Point3{9, 8, -7}));
+}
+
+struct ProjectCase {
+    const char* what;
+    uint8_t shift;
+    int32_t distance;
+    Point3 in, out;
+};
+
+class Project : public ::testing::TestWithParam<ProjectCase> {};
+
+TEST_P(Project, OnePoint) {
+    const ProjectCase& c = GetParam();
+    auto points = std::make_unique<Point3[]>(1);
+    points[0] = c.in;
+    ProjectPoints(points[0], 1, c.shift, c.distance);
+    EXPECT_EQ(points[0], c.out) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Project,
+    ::testing::Values(
+        ProjectCase{"quotients truncate toward zero", 8, 300, {-5, 7, 0}, {-4, 5, 0}},
+        ProjectCase{"divisor 0 leaves the point", 8, 300, {3, 4, -300}, {3, 4, -300}},
+        ProjectCase{"shift 40 is shift 8", 40, 300, {-5, 7, 0}, {-4, 5, 0}},
+        ProjectCase{"shift 32 is shift 0", 32, 3, {-7, 7, 0}, {-2, 2, 0}},
+        ProjectCase{"z takes part in the divisor", 8, 550, {100, -100, 90}, {40, -40, 90}},
+        ProjectCase{"negative divisor", 0, -3, {10, -10, 0}, {-3, 3, 0}},
+        ProjectCase{"bits shifted out of the top are lost", 31, 1, {1, 3, 0}, {Min32, Min32, 0}},
+        ProjectCase{"shifted value read as signed", 24, 0x100, {0x80, 0x7F, 0x100}, {-0x400000, 0x3F8000, 0x100}},
+        ProjectCase{"the divisor sum wraps", 0, 2, {-Max32, 5, Max32}, {1, 0, Max32}},
+        ProjectCase{"-2^31 / -1 wraps to -2^31", 0, -2, {Min32, 6, 1}, {Min32, -6, 1}}));
+
+TEST(ProjectPoints, CountBoundsTheWork) {
+    std::vector<Point3> points = {{256, 512, 0}, {256, 512, 0}};
+    ProjectPoints(points[0], 1, 0, 2);
+    EXPECT_EQ(points[0], (Point3{128, 256, 0}));
+    EXPECT_EQ(points[1], (Point3{256, 512, 0}));
+}
+
+struct TranslateCase {
+    Point3 in;
+    int32_t dx, dy, dz;
+    Point3 out;
+};
+
+class Translate : public ::testing::TestWithParam<TranslateCase> {};
+
+TEST_P(Translate, OnePoint) {
+    const TranslateCase& c = GetParam();
+    auto points = std::make_unique<Point3[]>(1);
+    points[0] = c.in;
+    TranslatePoints(points[0], 1, c.dx, c.dy, c.dz);
+    EXPECT_EQ(points[0], c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Translate,
+                         ::testing::Values(TranslateCase{{1, 2, 3}, 32, 84, 0, {33, 86, 3}},
+                                           TranslateCase{{Max32, 0, 0}, 1, 0, 0, {Min32, 0, 0}},
+                                           TranslateCase{{0, Min32, -1}, 0, -1, Min32, {0, Max32, Max32}},
+                                           TranslateCase{{-5, -6, -7}, 5, 6, 7, {0, 0, 0}}));
+
+TEST(TranslatePoints, CountBoundsTheWork) {
+    std::vector<Point3> points = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    TranslatePoints(points[0], 2, 1, 2, 3);
+    EXPECT_EQ(points[1], (Point3{1, 2, 3}));
+    EXPECT_EQ(points[2], (Point3{0, 0, 0}));
+}
+
+}  // namespace
