@@ -8,6 +8,7 @@
 // truncated step, so it may fall short of the middle corner by a few
 // 1/65536 units, and that shortfall is part of the picture.
 #include "engine/engine.h"
+#include "engine/fill_paths.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ inline int32_t EdgeStep(int32_t from, int32_t to, int16_t yFrom, int16_t yTo) {
 
 }  // namespace
 
-void FillShadedTriangle(int16_t x1, int16_t y1, int16_t c1,
-                        int16_t x2, int16_t y2, int16_t c2,
-                        int16_t x3, int16_t y3, int16_t c3,
-                        int16_t clipLeft, int16_t clipTop,
-                        int16_t clipRight, int16_t clipBottom,
-                        uint8_t* frame) {
+void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1,
+                                int16_t x2, int16_t y2, int16_t c2,
+                                int16_t x3, int16_t y3, int16_t c3,
+                                int16_t clipLeft, int16_t clipTop,
+                                int16_t clipRight, int16_t clipBottom,
+                                uint8_t* frame) {
     Corner a{x1, y1, c1}, b{x2, y2, c2}, c{x3, y3, c3};
     // Three strict exchanges in this order; corners on one row can still
     // pass each other through the other exchanges.

@@ -1,0 +1,208 @@
+// How fast a frame is composed, over the frames of the golden tick script.
+//
+//   compose/<path>  ClearFrame, DrawNotes and DrawBanner as the show does
+//                   them, with the fill on one path (best = the show's own
+//                   choice on this processor);
+//   floor           only the memory work those frames cannot avoid: the
+//                   64000-byte clear, then one memset per span that the
+//                   fill drew (recorded once from the portable fill) and
+//                   one per run of banner pixels.
+//
+// Each iteration is one frame, the frames taken in turn. After the runs a
+// summary gives the median ns per frame of each and its ratio to the floor.
+#include <benchmark/benchmark.h>
+#include <string.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/fill_paths.h"
+#include "golden_replay.h"
+
+namespace {
+
+struct Stretch {
+    uint16_t offset;  // first byte in the frame
+    uint16_t length;
+};
+
+struct FrameWork {
+    std::vector<Stretch> spans;   // in the order the fill drew them
+    std::vector<Stretch> banner;  // the banner's runs of ink
+};
+
+std::vector<golden::Frame> frames;
+std::vector<FrameWork> work;
+double spansPerFrame = 0, pixelsPerFrame = 0;
+alignas(64) uint8_t picture[FrameBytes];
+
+// ---- recording the spans ---------------------------------------------------
+
+// Two scratch frames, one all 0x00 and one all 0xFF: a pixel was written
+// exactly when it changed in either. Each row of a triangle is one span.
+alignas(64) uint8_t scratchLow[FrameBytes];
+alignas(64) uint8_t scratchHigh[FrameBytes];
+std::vector<Stretch>* recording = nullptr;
+
+void RecordingFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
+                   int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
+                   int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
+    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, scratchLow);
+    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, scratchHigh);
+    int top = y1 < y2 ? y1 : y2;
+    top = top < y3 ? top : y3;
+    int bottom = y1 > y2 ? y1 : y2;
+    bottom = bottom > y3 ? bottom : y3;
+    if (top < clipTop) top = clipTop;
+    if (bottom > clipBottom) bottom = clipBottom;
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* low = scratchLow + y * FrameWidth;
+        uint8_t* high = scratchHigh + y * FrameWidth;
+        int first = -1, last = -1;
+        for (int x = 0; x < FrameWidth; ++x)
+            if (low[x] != 0x00 || high[x] != 0xFF) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first >= 0)
+            recording->push_back(Stretch{static_cast<uint16_t>(y * FrameWidth + first), static_cast<uint16_t>(last - first + 1)});
+        memset(low, 0x00, FrameWidth);
+        memset(high, 0xFF, FrameWidth);
+    }
+}
+
+bool RecordWork(std::string& error) {
+    memset(scratchLow, 0x00, sizeof scratchLow);
+    memset(scratchHigh, 0xFF, sizeof scratchHigh);
+    const FillFunction before = CurrentFillFunction();
+    UseFillFunction(RecordingFill);
+    work.resize(frames.size());
+    double spans = 0, pixels = 0;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        recording = &work[n].spans;
+        golden::Compose(frames[n].before, picture);
+        if (memcmp(picture, frames[n].picture.data(), FrameBytes) != 0) {
+            error = "frame " + std::to_string(n + 1) + " composed again differs from the one the show presented";
+            return false;
+        }
+        // The banner is the only ink in colour 255 (note shades stay below).
+        for (int y = 0; y < FrameHeight; ++y)
+            for (int x = 0; x < FrameWidth;) {
+                if (picture[y * FrameWidth + x] != 255) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < FrameWidth && picture[y * FrameWidth + end] == 255) ++end;
+                work[n].banner.push_back(Stretch{static_cast<uint16_t>(y * FrameWidth + x), static_cast<uint16_t>(end - x)});
+                x = end;
+            }
+        spans += static_cast<double>(work[n].spans.size());
+        for (const Stretch& r : work[n].spans) pixels += r.length;
+        for (const Stretch& r : work[n].banner) pixels += r.length;
+    }
+    UseFillFunction(before);
+    spansPerFrame = spans / static_cast<double>(frames.size());
+    pixelsPerFrame = pixels / static_cast<double>(frames.size());
+    return true;
+}
+
+// ---- the benchmarks ---------------------------------------------------------
+
+void SetCounters(benchmark::State& state) {
+    state.counters["spans/frame"] = spansPerFrame;
+    state.counters["pixels/frame"] = pixelsPerFrame;
+    state.counters["pixels/s"] =
+        benchmark::Counter(pixelsPerFrame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void Compose(benchmark::State& state, FillFunction fill) {
+    const FillFunction before = CurrentFillFunction();
+    UseFillFunction(fill);
+    size_t n = 0;
+    for (auto _ : state) {
+        golden::Compose(frames[n].before, picture);
+        benchmark::ClobberMemory();
+        if (++n == frames.size()) n = 0;
+    }
+    UseFillFunction(before);
+    SetCounters(state);
+}
+
+void Floor(benchmark::State& state) {
+    size_t n = 0;
+    for (auto _ : state) {
+        memset(picture, 0, FrameBytes);
+        uint8_t shade = 0;
+        for (const Stretch& r : work[n].spans) memset(picture + r.offset, ++shade, r.length);
+        for (const Stretch& r : work[n].banner) memset(picture + r.offset, 255, r.length);
+        benchmark::ClobberMemory();
+        if (++n == frames.size()) n = 0;
+    }
+    SetCounters(state);
+}
+
+// Keeps the medians for the summary and passes everything on to the console.
+class Summary : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    std::vector<std::string> order;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                const std::string name = run.run_name.function_name;
+                if (!medians.count(name)) order.push_back(name);
+                medians[name] = run.GetAdjustedRealTime();
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        if (strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+    std::string error;
+    frames = golden::Replay(QUAVERS_GOLDEN_TICKS, error);
+    if (frames.empty() || !RecordWork(error)) {
+        fprintf(stderr, "quavers_compose_bench: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::vector<benchmark::internal::Benchmark*> all;
+    for (FillPath path : AllFillPaths)
+        if (FillPathSupported(path))
+            all.push_back(benchmark::RegisterBenchmark((std::string("compose/") + FillPathName(path)).c_str(), Compose,
+                                                       FillPathFunction(path)));
+    all.push_back(benchmark::RegisterBenchmark(
+        (std::string("compose/best=") + FillPathName(BestFillPath())).c_str(), Compose, FillPathFunction(BestFillPath())));
+    all.push_back(benchmark::RegisterBenchmark("floor", Floor));
+    for (benchmark::internal::Benchmark* b : all) {
+        b->Unit(benchmark::kNanosecond);
+        if (!repetitionsGiven) b->Repetitions(15)->ReportAggregatesOnly(true);
+    }
+
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::Shutdown();
+
+    if (!summary.medians.count("floor")) return 0;
+    const double floor = summary.medians["floor"];
+    printf("\n%zu golden frames, %.0f spans and %.0f pixel stores per frame\n", frames.size(), spansPerFrame,
+           pixelsPerFrame);
+    printf("%-24s %14s %10s %16s\n", "median per frame", "ns/frame", "a/b", "pixels/s");
+    for (const std::string& name : summary.order) {
+        const double ns = summary.medians[name];
+        printf("%-24s %14.1f %10.2f %16.3g\n", name.c_str(), ns, ns / floor, pixelsPerFrame / ns * 1e9);
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The triangle fill's implementations. FillShadedTriangle (engine.h) is the
+// one the show calls; behind it sit the portable reference, which every
+// build has, and on x86-64 the wider paths, chosen once at run time from
+// what the processor offers. All draw the same pixels.
+#pragma once
+
+#include <stdint.h>
+
+// The reference: plain C++, the readable definition of the fill.
+void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1,
+                                int16_t x2, int16_t y2, int16_t c2,
+                                int16_t x3, int16_t y3, int16_t c3,
+                                int16_t clipLeft, int16_t clipTop,
+                                int16_t clipRight, int16_t clipBottom,
+                                uint8_t* frame);
+
+// x86-64 builds only (engine/fill_x86.cpp and the files it names).
+using FillFunction = void (*)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
+                              int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
+                              uint8_t*);
+
+enum class FillPath : uint8_t { Portable, Avx2, Avx512 };
+constexpr FillPath AllFillPaths[] = {FillPath::Portable, FillPath::Avx2, FillPath::Avx512};
+
+const char* FillPathName(FillPath path);
+// Whether this processor can run the path.
+bool FillPathSupported(FillPath path);
+// The widest path this processor can run: the one the show uses.
+FillPath BestFillPath();
+// The implementation of a path (callable only where it is supported).
+FillFunction FillPathFunction(FillPath path);
+// From now on FillShadedTriangle calls fill. For measurements and tests;
+// the show itself never calls it.
+void UseFillFunction(FillFunction fill);
+FillFunction CurrentFillFunction();
