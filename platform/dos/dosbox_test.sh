@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# QUAVERS.COM in DOSBox (a 386 at fixed speed with an S3 VGA), judged by
+# the files that the DOS side writes.
+#
+#   dosbox_test.sh SCENARIO QUAVERS.COM quavers.elf PROBE.COM FRAME-MATCH QUAVERS-RENDER OBJDUMP
+#
+# Scenarios:
+#   show               the show under a private Xvfb: a screenshot while it
+#                      runs must be a frame the headless host draws; Esc held
+#                      ends it; standard output must be the host's farewell
+#                      bytes and the exit code 0.
+#   low_memory_frame   LOADFIX first leaves too little for the frame buffer.
+#   low_memory_tables  LOADFIX first leaves room for the frame buffer and
+#                      the sine table but not the cosine table.
+# The low-memory runs must print the run-time error 203 line, whose location
+# is the code segment and the offset just past the failing call to GetMem
+# (in StartUp, resp. InitAngleTables), and exit with 203.
+# Every scenario runs PROBE.COM before and after the program: the video mode
+# (text mode 3) and the keyboard interrupt vector must be the same after it.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=dosbox_session.sh
+source "$here/dosbox_session.sh"
+
+scenario=$1 com=$2 elf=$3 probe=$4 frameMatch=$5 render=$6 objdump=$7
+
+work=$(mktemp -d /tmp/quavers-dosbox.XXXXXX)
+XVFB_PID=
+DOSBOX_PID=
+cleanup() {
+  if [ -n "$DOSBOX_PID" ]; then kill "$DOSBOX_PID" 2>/dev/null || true; wait "$DOSBOX_PID" 2>/dev/null || true; fi
+  stop_xvfb
+  if [ "${keep:-0}" = 1 ]; then echo "session files kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+  keep=1
+}
+
+export SDL_AUDIODRIVER=dummy
+
+# new_session NAME: a fresh folder with the two programs and RUN.BAT begun.
+new_session() {
+  local dir=$work/$1
+  mkdir -p "$dir"
+  cp "$com" "$dir/QUAVERS.COM"
+  cp "$probe" "$dir/PROBE.COM"
+  session_config "$dir" "fixed 20000"
+  batch_line "$dir" "@ECHO OFF"
+  echo "$dir"
+}
+
+# run_headless DIR: runs the session with no display at all, bounded.
+run_headless() {
+  HOME=$1 SDL_VIDEODRIVER=dummy timeout 60 dosbox -conf "$1/dosbox.conf" >"$1/dosbox.log" 2>&1 </dev/null
+  wait_for_file "$1/DONE.TXT" 1 || { fail "the DOS session in $1 did not finish (see dosbox.log)"; return 1; }
+}
+
+# Free paragraphs (hex) in a probe line.
+probe_free() { sed -n 's/.*free=\([0-9A-F]*\).*/\1/p' "$1"; }
+
+# check_probes DIR: the machine as the program left it equals the machine
+# before it, in text mode 3.
+check_probes() {
+  local before after
+  before=$(tr -d '\r' <"$1/BEFORE.TXT" 2>/dev/null)
+  after=$(tr -d '\r' <"$1/AFTER.TXT" 2>/dev/null)
+  [ -n "$before" ] || { fail "no probe result before the program"; return; }
+  case "$before" in mode=03\ *) ;; *) fail "unexpected machine before the program: $before" ;; esac
+  [ "${before% free=*}" = "${after% free=*}" ] ||
+    fail "the program left the machine changed: before '$before', after '$after'"
+}
+
+# symbol_range NAME: "start end" of a function in the ELF, decimal.
+symbol_range() {
+  local address size
+  read -r address size < <("$objdump" -t "$elf" | awk -v name="$1" '$NF == name { print $1, $5 }')
+  [ -n "${address:-}" ] || return
+  echo "$((16#$address)) $((16#$address + 16#$size))"
+}
+
+# check_run_error DIR CALLER: the error line, exit code 203, and a location
+# just past a call to GetMem made from CALLER.
+check_run_error() {
+  local dir=$1 caller=$2 line code offset
+  code=$(read_code "$dir/RC.TXT")
+  [ "$code" = 203 ] || fail "exit code $code, expected 203"
+  line=$(cat "$dir/OUT.TXT" 2>/dev/null)
+  if ! grep -qaxE $'Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r' <<<"$line" || [ "$(wc -c <"$dir/OUT.TXT")" -ne 33 ]; then
+    fail "standard output is not one run-time error line: $(od -c "$dir/OUT.TXT" | head -5)"
+    return
+  fi
+  offset=$((16#$(sed -n 's/.*:\([0-9A-F]\{4\}\)\..*/\1/p' <<<"$line")))
+  # calll rel32 in 16-bit code: 66 E8 and the displacement, 6 bytes.
+  local at=$((offset - 6 - 0x100)) bytes target getmem range
+  bytes=$(od -An -tx1 -j "$at" -N 6 "$com" | tr -d ' \n')
+  getmem=$(symbol_range _Z6GetMemt | cut -d' ' -f1)
+  if [ "${bytes:0:4}" != 66e8 ]; then
+    fail "the location $line does not follow a call (bytes $bytes)"
+    return
+  fi
+  local d=$((16#${bytes:10:2}${bytes:8:2}${bytes:6:2}${bytes:4:2}))
+  target=$(((offset + d) & 0xFFFFFFFF))
+  [ "$target" = "$getmem" ] || fail "the call before $line goes to $target, not to GetMem at $getmem"
+  read -r -a range <<<"$(symbol_range "$caller")"
+  { [ "$offset" -gt "${range[0]}" ] && [ "$offset" -le "${range[1]}" ]; } ||
+    fail "the failing call at offset $offset is not in $caller (${range[*]})"
+  echo "run-time error as expected: $(tr -d '\r\n' <<<"$line") (exit code $code)"
+}
+
+# The paragraphs the image needs: the end of .bss and the stack.
+image_paragraphs() {
+  local end
+  end=$("$objdump" -t "$elf" | awk '$NF == "__end" { print $1 }')
+  echo $(((16#$end + 15) / 16))
+}
+
+# low_memory SIZE CALLER: LOADFIX leaves about SIZE free paragraphs after
+# the program has shrunk its block.
+low_memory() {
+  local wanted=$1 caller=$2 dir free600 loadfix
+  # Calibration: what a program gets after LOADFIX -600; every further KB
+  # that LOADFIX leaves is 64 paragraphs more.
+  dir=$(new_session calibrate)
+  batch_line "$dir" "LOADFIX -600"
+  batch_run "$dir" "PROBE.COM > FREE.TXT" PROBE.TXT
+  batch_line "$dir" "ECHO done>DONE.TXT"
+  run_headless "$dir" || return
+  free600=$(probe_free "$dir/FREE.TXT")
+  [ -n "$free600" ] || { fail "the calibration probe wrote nothing"; return; }
+  # The probe kept 100h paragraphs plus its arena header; the program's
+  # block after shrinking leaves (block - image - 1) paragraphs.
+  local block600=$((16#$free600 + 0x101)) image
+  image=$(image_paragraphs)
+  local left600=$((block600 - image - 1))
+  loadfix=$((600 - (wanted - left600 + 32) / 64))
+  echo "LOADFIX -$loadfix leaves about $((left600 + (600 - loadfix) * 64)) paragraphs after the image ($image paragraphs)"
+
+  dir=$(new_session "low_memory")
+  batch_run "$dir" "PROBE.COM > BEFORE.TXT" PROBE1.TXT
+  batch_line "$dir" "LOADFIX -$loadfix"
+  batch_run "$dir" "QUAVERS.COM > OUT.TXT" RC.TXT
+  batch_run "$dir" "PROBE.COM > AFTER.TXT" PROBE2.TXT
+  batch_line "$dir" "ECHO done>DONE.TXT"
+  run_headless "$dir" || return
+  check_run_error "$dir" "$caller"
+  check_probes "$dir"
+}
+
+show() {
+  local dir expected window geometry capture tries
+  expected=$work/expected.txt
+  "$render" --ticks 0 >"$expected" 2>"$work/render.log" || { fail "quavers-render failed"; return; }
+  dir=$(new_session show)
+  batch_run "$dir" "PROBE.COM > BEFORE.TXT" PROBE1.TXT
+  batch_run "$dir" "QUAVERS.COM > OUT.TXT" RC.TXT
+  batch_run "$dir" "PROBE.COM > AFTER.TXT" PROBE2.TXT
+  batch_line "$dir" "ECHO done>DONE.TXT"
+
+  start_xvfb || { fail "no X server"; return; }
+  HOME=$dir timeout 90 dosbox -conf "$dir/dosbox.conf" >"$dir/dosbox.log" 2>&1 </dev/null &
+  DOSBOX_PID=$!
+  window=$(timeout 20 xdotool search --sync --class dosbox 2>/dev/null | head -1)
+  [ -n "$window" ] || { fail "no DOSBox window appeared"; return; }
+  # The window takes the graphics mode's 320 x 200 when the show starts.
+  tries=0
+  while :; do
+    geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [ "$geometry" = 320x200 ] && break
+    tries=$((tries + 1))
+    [ $tries -lt 200 ] || { fail "the show did not switch to 320 x 200 (window $geometry)"; return; }
+    sleep 0.1
+  done
+  sleep 2
+  xdotool key --window "$window" ctrl+F5 2>/dev/null
+  tries=0
+  while [ -z "$(ls "$dir/capture" 2>/dev/null)" ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 100 ] || { fail "DOSBox wrote no screenshot"; break; }
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool keydown --window "$window" Escape 2>/dev/null
+  sleep 0.5
+  xdotool keyup --window "$window" Escape 2>/dev/null || true
+  wait_for_file "$dir/DONE.TXT" 30 || fail "the DOS session did not finish after Esc"
+  wait "$DOSBOX_PID" 2>/dev/null
+  DOSBOX_PID=
+
+  local code
+  code=$(read_code "$dir/RC.TXT")
+  [ "$code" = 0 ] || fail "exit code $code, expected 0"
+  if cmp -s "$expected" "$dir/OUT.TXT"; then
+    echo "standard output is the farewell's three lines"
+  else
+    fail "standard output differs from the host's farewell: $(od -c "$dir/OUT.TXT" | head -8)"
+  fi
+  check_probes "$dir"
+  capture=$(ls "$dir"/capture/*.png 2>/dev/null | head -1)
+  if [ -n "$capture" ]; then
+    "$frameMatch" "$capture" || fail "the screenshot is not a frame of the headless host"
+  fi
+}
+
+case "$scenario" in
+  show) show ;;
+  low_memory_frame) low_memory 2000 _Z7StartUpv ;;
+  # after the frame buffer (4000 + 1) the sine table (128 + 1) fits and
+  # the cosine table (128) does not: 4129 .. 4257 free paragraphs
+  low_memory_tables) low_memory 4193 _Z15InitAngleTablesh ;;
+  *) echo "unknown scenario $scenario" >&2; exit 2 ;;
+esac
+[ $failures -eq 0 ] && echo "PASS: $scenario"
+exit $((failures != 0))
