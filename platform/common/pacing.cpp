@@ -1,0 +1,66 @@
+#include "platform/common/pacing.h"
+
+#include <errno.h>
+#include <time.h>
+
+namespace pacing {
+
+int64_t MonotonicNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void SleepUntil(int64_t deadline) {
+    timespec until;
+    until.tv_sec = static_cast<time_t>(deadline / 1000000000);
+    until.tv_nsec = static_cast<long>(deadline % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+int64_t BeatTime(uint64_t n) {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(n) * RetraceDots * 1000000000u;
+    return static_cast<int64_t>((scaled + DotClockHz - 1) / DotClockHz);
+}
+
+uint64_t BeatsBy(int64_t elapsed) {
+    if (elapsed < 0) return 0;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * DotClockHz;
+    return static_cast<uint64_t>(scaled / (static_cast<unsigned __int128>(RetraceDots) * 1000000000u));
+}
+
+uint64_t TicksBy(int64_t elapsed) {
+    if (elapsed < 0) return 0;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * TimerHz;
+    return static_cast<uint64_t>(scaled / (static_cast<unsigned __int128>(TimerDivisor) * 1000000000u));
+}
+
+int64_t Retrace::NextBeat(int64_t now) {
+    uint64_t beat = BeatsBy(now - origin_) + 1;
+    if (beat <= lastBeat_) beat = lastBeat_ + 1;
+    lastBeat_ = beat;
+    return origin_ + BeatTime(beat);
+}
+
+void Retrace::Wait() { SleepUntil(NextBeat(MonotonicNow())); }
+
+void TickStep::Reset(uint8_t minimum, int64_t now) {
+    minimum_.store(minimum, std::memory_order_relaxed);
+    const uint64_t total = TicksBy(now - origin_);
+    uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+    while (claimed < total && !claimed_.compare_exchange_weak(claimed, total, std::memory_order_relaxed)) {
+    }
+}
+
+uint8_t TickStep::Take(int64_t now) {
+    const uint64_t total = TicksBy(now - origin_);
+    uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+    // a reader with an older time than the last claim finds no new tick
+    while (claimed < total && !claimed_.compare_exchange_weak(claimed, total, std::memory_order_relaxed)) {
+    }
+    const uint64_t ticks = claimed < total ? total - claimed : 0;
+    return static_cast<uint8_t>(minimum_.load(std::memory_order_relaxed) + ticks);
+}
+
+}  // namespace pacing

@@ -1,0 +1,76 @@
+// The PC's two clocks, emulated on a host's monotonic clock: the VGA's
+// vertical retrace in the 320 x 200 mode (25.175 MHz dot clock over 800 x 449
+// dots, about 70.086 beats a second) and the timer tick (1193182 / 65536,
+// about 18.2065 a second). Both run on a fixed grid from their origin, so
+// time spent anywhere (a slow frame, a hidden window, a suspended process)
+// is neither lost nor counted twice.
+//
+// The arithmetic is exact integer arithmetic in nanoseconds; the callers
+// pass the time in, so everything here can be driven by a made-up clock.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+
+namespace pacing {
+
+// Nanoseconds on CLOCK_MONOTONIC.
+int64_t MonotonicNow();
+
+// Sleeps until the monotonic clock reads at least deadline (no spinning;
+// an interrupted sleep is resumed).
+void SleepUntil(int64_t deadline);
+
+// Beat n of the retrace begins n * 359200 / 25175000 s after the origin.
+constexpr uint64_t RetraceDots = 800u * 449u;
+constexpr uint64_t DotClockHz = 25175000u;
+// Tick j falls j * 65536 / 1193182 s after the origin.
+constexpr uint64_t TimerHz = 1193182u;
+constexpr uint64_t TimerDivisor = 65536u;
+
+// Start of beat n, in nanoseconds after the origin (rounded up, so the
+// beat has begun at the returned time).
+int64_t BeatTime(uint64_t n);
+// Beats begun at or before elapsed nanoseconds after the origin.
+uint64_t BeatsBy(int64_t elapsed);
+// Tick instants passed at or before elapsed nanoseconds after the origin.
+uint64_t TicksBy(int64_t elapsed);
+
+// The emulated retrace. Wait asks when to return: at the first beat that
+// lies strictly after now and after the beat it last returned, so a caller
+// never returns more often than the beats come and never in the middle of
+// the beat it is already at. A late caller skips the beats it missed
+// rather than catching up on them.
+class Retrace {
+public:
+    explicit Retrace(int64_t origin) : origin_(origin) {}
+    // The time to return at, recorded as returned.
+    int64_t NextBeat(int64_t now);
+    // NextBeat(now), then sleeps until it.
+    void Wait();
+
+private:
+    int64_t origin_;
+    uint64_t lastBeat_ = 0;
+};
+
+// The tick count behind the frame step: a free-running count of the tick
+// instants since the origin, of which each Take claims the ones since the
+// previous claim in one atomic exchange, so every tick lands in exactly
+// one step whichever thread reads the clock.
+class TickStep {
+public:
+    explicit TickStep(int64_t origin) : origin_(origin) {}
+    // The least step becomes minimum; ticks before now are dropped.
+    void Reset(uint8_t minimum, int64_t now);
+    // (minimum + ticks since the last claim) mod 256, claiming them.
+    uint8_t Take(int64_t now);
+
+private:
+    int64_t origin_;
+    std::atomic<uint64_t> claimed_{0};
+    std::atomic<uint8_t> minimum_{0};
+};
+
+}  // namespace pacing

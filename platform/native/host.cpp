@@ -1,0 +1,254 @@
+#include "platform/native/host.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "driver/driver.h"
+#include "platform/common/pacing.h"
+#include "platform/display.h"
+#include "platform/heap.h"
+#include "platform/keyboard_ticks.h"
+#include "platform/native/text_output.h"
+#include "platform/sdl/window_screen.h"
+#include "platform/terminal/terminal_screen.h"
+
+namespace native {
+
+const char NoScreenMessage[] =
+    "quavers: no display and no terminal to show on; "
+    "'quavers-render --realtime 20 --gif quavers.gif' renders the show to a file instead\n";
+
+namespace {
+
+// Everything the operations below share; one run per process.
+struct State {
+    Link link;
+    Palette palette;
+    uint8_t mode = TextMode;
+    uint8_t lastFrame[64000] = {};
+    bool framePosted = false;
+    std::unique_ptr<pacing::Retrace> retrace;
+    std::unique_ptr<pacing::TickStep> ticks;
+    std::unique_ptr<TextOutput> text;
+    uint32_t allocations = 0;
+    std::atomic<uint64_t> frames{0};
+    std::atomic<uint64_t> steps{0};
+    int64_t resetTime = 0;
+    std::atomic<int64_t> lastFrameTime{0};
+};
+
+State* state = nullptr;
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+    // a closed or broken standard output changes nothing
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+void WritePendingText() {
+    std::string& pending = state->text->pending();
+    WriteAll(STDOUT_FILENO, pending.data(), pending.size());
+    pending.clear();
+}
+
+}  // namespace
+
+void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t)) {
+    static uint16_t requests = 0;
+    ++requests;
+    void* block = allocate(bytes);
+    if (block) return block;
+    // The location names the request: its number and its size.
+    char line[RunErrorLineSize];
+    const size_t n = FormatRunError(line, 203, requests, bytes);
+    fflush(stdout);
+    WriteAll(STDOUT_FILENO, line, n);
+    _exit(203);
+}
+
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP end the show as Esc does; SIGWINCH, SIGTSTP and
+// SIGCONT go to the screen. All are taken by one thread with sigwait, so
+// nothing of this runs in a signal handler.
+sigset_t HandledSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1}) sigaddset(&set, s);
+    return set;
+}
+
+void SignalLoop(Screen* screen) {
+    const sigset_t set = HandledSignals();
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) continue;
+        if (signal == SIGUSR1) return;  // the program is ending
+        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)
+            state->link.RequestQuit();
+        else
+            screen->OnSignal(signal);
+    }
+}
+
+std::unique_ptr<Screen> OpenScreen(const std::string& backend) {
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    const bool displayAvailable = (display && *display) || (wayland && *wayland) || (driver && *driver);
+    if (backend == "window" || (backend.empty() && displayAvailable)) {
+        std::unique_ptr<Screen> window = sdl::OpenWindowScreen(state->link);
+        if (window || backend == "window") return window;
+    }
+    return terminal::OpenTerminalScreen(state->link);
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int Main(const Options& options, Stats* stats) {
+    signal(SIGPIPE, SIG_IGN);
+    // every thread started from here on leaves these signals to sigwait
+    const sigset_t handled = HandledSignals();
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+
+    static State storage;
+    state = &storage;
+    const int64_t origin = pacing::MonotonicNow();
+    state->retrace = std::make_unique<pacing::Retrace>(origin);
+    state->ticks = std::make_unique<pacing::TickStep>(origin);
+    state->palette.SetDefaults();
+    state->text = std::make_unique<TextOutput>(state->palette, StandardOutputStyled(), TruecolorAnnounced());
+
+    std::unique_ptr<Screen> screen = OpenScreen(options.backend);
+    if (!screen) {
+        pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+        WriteAll(STDERR_FILENO, NoScreenMessage, strlen(NoScreenMessage));
+        return 1;
+    }
+    state->link.Attach(screen.get());
+    std::thread signals(SignalLoop, screen.get());
+
+    int exitCode = 0;
+    std::thread show([&] {
+        exitCode = RunProgram();
+        state->link.SetShowDone();
+    });
+    std::thread timer;
+    std::atomic<bool> timerStop{false};
+    if (options.quitAfterSeconds > 0)
+        timer = std::thread([&] {
+            const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(options.quitAfterSeconds * 1e9);
+            while (!timerStop.load() && pacing::MonotonicNow() < end) pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
+            state->link.RequestQuit();
+        });
+    screen->Run();
+    show.join();
+    timerStop.store(true);
+    if (timer.joinable()) timer.join();
+    state->text->Flush();
+    WritePendingText();
+    pthread_kill(signals.native_handle(), SIGUSR1);
+    signals.join();
+    state->link.Attach(nullptr);
+    screen.reset();
+    if (stats) {
+        stats->frames = state->frames.load();
+        stats->steps = state->steps.load();
+        stats->seconds = static_cast<double>(state->lastFrameTime.load() - state->resetTime) / 1e9;
+        stats->cpuSeconds = CpuSeconds();
+    }
+    return exitCode;
+}
+
+}  // namespace native
+
+using native::state;
+
+// ---- heap -------------------------------------------------------------
+
+void* GetMem(uint16_t bytes) { return native::AllocateOrHalt(bytes, malloc); }
+
+void FreeMem(void* block, uint16_t) { free(block); }
+
+// ---- display ------------------------------------------------------------
+
+void SetVideoMode(uint8_t mode) {
+    state->mode = mode;
+    state->palette.SetDefaults();
+    state->framePosted = false;
+    if (mode == native::TextMode) state->text->Clear();
+    state->link.SetMode(mode);
+}
+
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    state->palette.Set(index, red, green, blue);
+    if (state->mode == native::GraphicsMode) {
+        // a change shows at once on the picture already on the screen
+        if (state->framePosted) state->link.Post(state->lastFrame, state->palette);
+    } else {
+        state->text->PaletteChanged();
+    }
+}
+
+void WaitVerticalRetrace() {
+    state->link.WaitWhileHidden();
+    state->retrace->Wait();
+}
+
+void PresentFrame(const uint8_t* frame) {
+    memcpy(state->lastFrame, frame, sizeof state->lastFrame);
+    state->framePosted = true;
+    state->link.Post(frame, state->palette);
+    state->frames.fetch_add(1, std::memory_order_relaxed);
+    state->lastFrameTime.store(pacing::MonotonicNow());
+}
+
+void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
+
+void WriteTextLine(const char* text) {
+    state->text->WriteLine(text);
+    native::WritePendingText();
+}
+
+void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
+    state->text->SetAttribute(column, row, attribute);
+}
+
+// ---- keyboard and ticks --------------------------------------------------
+
+void InstallKeyboardHandler() { state->link.InstallKeys(); }
+
+void RestoreKeyboardHandler() { state->link.RestoreKeys(); }
+
+void ResetTickStep(uint8_t minimum) {
+    state->resetTime = pacing::MonotonicNow();
+    state->ticks->Reset(minimum, state->resetTime);
+}
+
+uint8_t TakeTickStep() {
+    const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
+    state->steps.fetch_add(step, std::memory_order_relaxed);
+    return step;
+}
