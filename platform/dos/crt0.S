@@ -49,6 +49,7 @@ _start:
         mov     2, %ax
         mov     %cs, %bx
         sub     %bx, %ax
+imageMemoryCheck:
         cmp     $__paras, %ax
         jb      .Lnomemory
 
@@ -113,8 +114,23 @@ _start:
         mov     $0x4cfd, %bx            // exit code 253
         jmp     .Lfail
 .Lnomemory:
-        mov     $noMemoryText, %dx
-        mov     $0x4cfe, %bx            // exit code 254
+        // Too little memory for the image, its data and its stack: the
+        // run-time error of a failed allocation, located at the check.
+        sti
+        mov     %cs, %ax
+        mov     $errorSegment, %di
+        call    hex4
+        mov     $imageMemoryCheck, %ax
+        mov     $errorOffset, %di
+        call    hex4
+        mov     $0x40, %ah
+        mov     $1, %bx
+        mov     $errorLineEnd - errorLine, %cx
+        mov     $errorLine, %dx
+        int     $0x21
+        mov     $0x4ccb, %ax            // exit code 203
+        int     $0x21
+
 .Lfail:
         sti
         mov     $0x09, %ah
@@ -122,14 +138,33 @@ _start:
         mov     %bx, %ax
         int     $0x21
 
+// AX as four upper-case hex digits at ES:DI.
+hex4:
+        push    %ax
+        mov     %ah, %al
+        call    hex2
+        pop     %ax
+// AL as two hex digits at ES:DI.
+hex2:
+        push    %ax
+        shr     $4, %al
+        call    hex1
+        pop     %ax
+hex1:
+        and     $0x0f, %al
+        add     $'0', %al
+        cmp     $'9', %al
+        jbe     1f
+        add     $'A' - '0' - 10, %al
+1:      stosb
+        ret
+
         .section .rodata
 not386Text:
         .ascii  "QUAVERS needs an 80386 or later.\r\n$"
 virtualText:
         .ascii  "QUAVERS needs plain real mode, but the processor is in virtual-8086 mode\r\n"
         .ascii  "(a memory manager is loaded). Start DOS without it and try again.\r\n$"
-noMemoryText:
-        .ascii  "Not enough memory to run QUAVERS.\r\n$"
 
         .balign 8
 gdt:    .quad   0
@@ -138,6 +173,14 @@ gdt:    .quad   0
 gdtEnd:
 
         .data
+errorLine:
+        .ascii  "Runtime error 203 at "
+errorSegment:
+        .ascii  "SSSS:"
+errorOffset:
+        .ascii  "OOOO.\r\n"
+errorLineEnd:
+
         .balign 4
 gdtr:   .word   gdtEnd - gdt - 1
         .long   0

@@ -12,9 +12,12 @@
 #   low_memory_frame   LOADFIX first leaves too little for the frame buffer.
 #   low_memory_tables  LOADFIX first leaves room for the frame buffer and
 #                      the sine table but not the cosine table.
-# The low-memory runs must print the run-time error 203 line, whose location
-# is the code segment and the offset just past the failing call to GetMem
-# (in StartUp, resp. InitAngleTables), and exit with 203.
+#   low_memory_image   LOADFIX first leaves too little for the program's own
+#                      data and stack.
+# The low-memory runs must print the run-time error 203 line and exit with
+# 203. Its location is the code segment and the offset just past the
+# failing call to GetMem (in StartUp, resp. InitAngleTables), or the offset
+# of the start-up stub's memory check.
 # Every scenario runs PROBE.COM before and after the program: the video mode
 # (text mode 3) and the keyboard interrupt vector must be the same after it.
 set -uo pipefail
@@ -77,7 +80,7 @@ check_probes() {
 # symbol_range NAME: "start end" of a function in the ELF, decimal.
 symbol_range() {
   local address size
-  read -r address size < <("$objdump" -t "$elf" | awk -v name="$1" '$NF == name { print $1, $5 }')
+  read -r address size < <("$objdump" -t "$elf" | awk -v name="$1" '$NF == name { print $1, $(NF - 1) }')
   [ -n "${address:-}" ] || return
   echo "$((16#$address)) $((16#$address + 16#$size))"
 }
@@ -94,20 +97,27 @@ check_run_error() {
     return
   fi
   offset=$((16#$(sed -n 's/.*:\([0-9A-F]\{4\}\)\..*/\1/p' <<<"$line")))
-  # calll rel32 in 16-bit code: 66 E8 and the displacement, 6 bytes.
-  local at=$((offset - 6 - 0x100)) bytes target getmem range
-  bytes=$(od -An -tx1 -j "$at" -N 6 "$com" | tr -d ' \n')
-  getmem=$(symbol_range _Z6GetMemt | cut -d' ' -f1)
-  if [ "${bytes:0:4}" != 66e8 ]; then
-    fail "the location $line does not follow a call (bytes $bytes)"
-    return
+  if [ "$caller" = imageMemoryCheck ]; then
+    # the start-up stub's own check of the memory the image needs
+    local check
+    check=$(symbol_range imageMemoryCheck | cut -d' ' -f1)
+    [ "$offset" = "$check" ] || fail "the location $line is not the image's memory check at $check"
+  else
+    # calll rel32 in 16-bit code: 66 E8 and the displacement, 6 bytes.
+    local at=$((offset - 6 - 0x100)) bytes target getmem range
+    bytes=$(od -An -tx1 -j "$at" -N 6 "$com" | tr -d ' \n')
+    getmem=$(symbol_range _Z6GetMemt | cut -d' ' -f1)
+    if [ "${bytes:0:4}" != 66e8 ]; then
+      fail "the location $line does not follow a call (bytes $bytes)"
+      return
+    fi
+    local d=$((16#${bytes:10:2}${bytes:8:2}${bytes:6:2}${bytes:4:2}))
+    target=$(((offset + d) & 0xFFFFFFFF))
+    [ "$target" = "$getmem" ] || fail "the call before $line goes to $target, not to GetMem at $getmem"
+    read -r -a range <<<"$(symbol_range "$caller")"
+    { [ "$offset" -gt "${range[0]}" ] && [ "$offset" -le "${range[1]}" ]; } ||
+      fail "the failing call at offset $offset is not in $caller (${range[*]})"
   fi
-  local d=$((16#${bytes:10:2}${bytes:8:2}${bytes:6:2}${bytes:4:2}))
-  target=$(((offset + d) & 0xFFFFFFFF))
-  [ "$target" = "$getmem" ] || fail "the call before $line goes to $target, not to GetMem at $getmem"
-  read -r -a range <<<"$(symbol_range "$caller")"
-  { [ "$offset" -gt "${range[0]}" ] && [ "$offset" -le "${range[1]}" ]; } ||
-    fail "the failing call at offset $offset is not in $caller (${range[*]})"
   echo "run-time error as expected: $(tr -d '\r\n' <<<"$line") (exit code $code)"
 }
 
@@ -211,6 +221,8 @@ case "$scenario" in
   # after the frame buffer (4000 + 1) the sine table (128 + 1) fits and
   # the cosine table (128) does not: 4129 .. 4257 free paragraphs
   low_memory_tables) low_memory 4193 _Z15InitAngleTablesh ;;
+  # about 300 paragraphs short of the image, its data and its stack
+  low_memory_image) low_memory -300 imageMemoryCheck ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ] && echo "PASS: $scenario"
