@@ -151,13 +151,15 @@
   }
 
   // What tests and the benchmark read.
+  let running = false;
+  const counter = (read) => () => (running ? read() : 0);
   const state = {
     ended: false,
     exitCode: null,
-    frames: () => Module._quavers_frames(),
-    paints: () => Module._quavers_paints(),
-    steps: () => Module._quavers_steps(),
-    workMs: () => Module._quavers_work_ms(),
+    frames: counter(() => Module._quavers_frames()),
+    paints: counter(() => Module._quavers_paints()),
+    steps: counter(() => Module._quavers_steps()),
+    workMs: counter(() => Module._quavers_work_ms()),
   };
   window.quavers = state;
 
@@ -179,6 +181,9 @@
 
   window.Module = {
     page: { showPicture, showText, consoleLine, keyboard, ended },
+    onRuntimeInitialized: () => {
+      running = true;
+    },
     onAbort: (what) => console.error("quavers: stopped: " + what),
   };
 })();

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the show's web page: index.html, page.js, quavers.js and
+# quavers.wasm, from the same engine, scene and driver sources, with
+# Debian's emscripten (installed when missing). Then says where the page
+# is, or serves it.
+#
+#   scripts/web.sh                  build into build/web-wasm/site
+#   scripts/web.sh --serve [PORT]   build, then serve it on http://127.0.0.1:PORT/ (8000)
+#   scripts/web.sh --build-dir DIR  build into DIR/site instead
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/web-wasm"
+serve=""
+port=8000
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) [ $# -ge 2 ] || { echo "web.sh: --build-dir needs a folder" >&2; exit 2; }
+                 build=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
+    --serve) serve=1; shift
+             if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then port=$1; shift; fi ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+if ! command -v emcc >/dev/null || ! command -v emcmake >/dev/null; then
+  bash "$root/scripts/install-deps.sh" web
+fi
+# Debian's emscripten runs its JavaScript optimizer on the machine's
+# Node.js; when that is not Debian's own, it finds Debian's modules (acorn)
+# only through NODE_PATH.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+# Debian's emscripten keeps its cache under the home folder; a read-only
+# home gets one in the build folder instead.
+if [ ! -w "${EM_CACHE:-$HOME}" ]; then export EM_CACHE="$build/em-cache"; fi
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  emcmake cmake -S "$root/platform/web/wasm" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build"
+site="$build/site"
+for f in index.html page.js quavers.js quavers.wasm; do
+  [ -f "$site/$f" ] || { echo "web.sh: the build left no $site/$f" >&2; exit 1; }
+done
+
+if [ -z "$serve" ]; then
+  echo "The page is in $site; serve that folder with any web server, e.g." >&2
+  echo "  python3 -m http.server -b 127.0.0.1 -d $site 8000   (then open http://127.0.0.1:8000/)" >&2
+  echo "or run: scripts/web.sh --serve" >&2
+  exit 0
+fi
+echo "Serving $site on http://127.0.0.1:$port/ (Ctrl+C stops)" >&2
+exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
