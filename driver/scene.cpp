@@ -16,6 +16,14 @@ constexpr int16_t ClipLeft = 0, ClipTop = 16, ClipRight = 319, ClipBottom = 183;
 Point3 NotePoints[NoteVertexCount];
 DepthRecord FaceDepths[NoteFaceCount];
 
+// Each vertex of the note as a face corner: the low 16 bits of its screen
+// position and its shade, worked out once per vertex rather than once per
+// face that uses it.
+struct Corner {
+    int16_t x, y, shade;
+};
+Corner NoteCorners[NoteVertexCount];
+
 // 128 - (depth / 2): nearer corners get brighter entries of the ramp. The
 // division truncates toward zero (-3 / 2 = -1), and all of it is 16-bit.
 inline int16_t CornerShade(int16_t wave, int16_t z) {
@@ -40,18 +48,19 @@ void DrawNotes() {
         }
         SortDepthRecords(FaceDepths[0], NoteFaceCount);
 
+        for (uint16_t v = 0; v < NoteVertexCount; ++v) {
+            const Point3& p = NotePoints[v];
+            NoteCorners[v] = Corner{Low16(p.x), Low16(p.y), CornerShade(wave, Low16(p.z))};
+        }
+
         for (uint16_t j = 0; j < NoteFaceCount; ++j) {
             const Face& face = NoteFaces[FaceDepths[j].face - 1];
-            const Point3& p = NotePoints[face.vertex1 - 1];
-            const Point3& q = NotePoints[face.vertex2 - 1];
-            const Point3& r = NotePoints[face.vertex3 - 1];
-            const int16_t x1 = Low16(p.x), y1 = Low16(p.y), z1 = Low16(p.z);
-            const int16_t x2 = Low16(q.x), y2 = Low16(q.y), z2 = Low16(q.z);
-            const int16_t x3 = Low16(r.x), y3 = Low16(r.y), z3 = Low16(r.z);
-            if (FacingValue(x1, y1, x2, y2, x3, y3) >= 0) continue;  // turned away or edge-on
-            FillShadedTriangle(x1, y1, CornerShade(wave, z1), x2, y2, CornerShade(wave, z2),
-                               x3, y3, CornerShade(wave, z3), ClipLeft, ClipTop, ClipRight, ClipBottom,
-                               FrameBuffer);
+            const Corner& p = NoteCorners[face.vertex1 - 1];
+            const Corner& q = NoteCorners[face.vertex2 - 1];
+            const Corner& r = NoteCorners[face.vertex3 - 1];
+            if (FacingValue(p.x, p.y, q.x, q.y, r.x, r.y) >= 0) continue;  // turned away or edge-on
+            FillShadedTriangle(p.x, p.y, p.shade, q.x, q.y, q.shade, r.x, r.y, r.shade, ClipLeft, ClipTop, ClipRight,
+                               ClipBottom, FrameBuffer);
         }
     }
 }

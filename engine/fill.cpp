@@ -29,6 +29,75 @@ inline int32_t EdgeStep(int32_t from, int32_t to, int16_t yFrom, int16_t yTo) {
     return WrapSub32(to, from) / (static_cast<int32_t>(yTo) - static_cast<int32_t>(yFrom));
 }
 
+// floor(v / 65536 + 1/2), the same value as RoundFixed: floor(floor(v /
+// 32768) + 1) / 2) is floor((v / 32768 + 1) / 2), and nothing overflows.
+inline int32_t RoundColumn(int32_t v) { return ((v >> 15) + 1) >> 1; }
+
+// One row between the long-edge point and the short-edge point (x and
+// shade of each, 16.16). The shade is carried with half a unit added
+// (shade + 0x8000, wrapping), so that the rounded shade's low 8 bits are
+// simply its bits 16 to 23: floor(s / 65536 + 1/2) = floor((s + 32768) /
+// 65536), and those bits of a two's complement sum do not depend on its
+// width.
+template <bool ClipColumns>
+inline void DrawRow(uint8_t* row, int32_t longX, int32_t longC, int32_t shortX, int32_t shortC,
+                    int32_t clipLeft, int32_t clipRight) {
+    // equal x: the long-edge point is the left end
+    const bool shortIsLeft = longX > shortX;
+    const int32_t leftX = shortIsLeft ? shortX : longX, leftC = shortIsLeft ? shortC : longC;
+    const int32_t rightX = shortIsLeft ? longX : shortX, rightC = shortIsLeft ? longC : shortC;
+    // Rounding is monotonic, so left <= right; the divisor is the span's
+    // pixel count minus one and always positive.
+    const int32_t left = RoundColumn(leftX);
+    const int32_t right = RoundColumn(rightX);
+    const int32_t step = left == right ? 0 : WrapSub32(rightC, leftC) / (right - left);
+
+    int32_t first = left, last = right;
+    uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
+    if (ClipColumns) {
+        if (first < clipLeft) {
+            // columns left of the clip are not written, but the shade runs on
+            shade += static_cast<uint32_t>(clipLeft - first) * static_cast<uint32_t>(step);
+            first = clipLeft;
+        }
+        if (last > clipRight) last = clipRight;
+        if (first > last) return;
+    }
+    // columns first..last, counted as offsets -(last - first + 1)..-1 from
+    // the column after last
+    uint8_t* const stop = row + last + 1;
+    for (ptrdiff_t offset = first - last - 1; offset != 0; ++offset) {
+        stop[offset] = static_cast<uint8_t>(shade >> 16);
+        shade += static_cast<uint32_t>(step);
+    }
+}
+
+// Rows y..lastRow from the given edge points on. Rows above the middle
+// corner's row advance the short point along the upper edge, the rest
+// along the lower edge.
+template <bool ClipColumns>
+inline void DrawRows(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
+                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
+                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
+                     int32_t clipRight) {
+    uint8_t* row = frame + y * 320;
+    const int32_t upperLast = middleRow - 1 < lastRow ? middleRow - 1 : lastRow;
+    for (; y <= upperLast; ++y, row += 320) {
+        DrawRow<ClipColumns>(row, longPointX, longPointC, shortPointX, shortPointC, clipLeft, clipRight);
+        longPointX = WrapAdd32(longPointX, longX);
+        longPointC = WrapAdd32(longPointC, longC);
+        shortPointX = WrapAdd32(shortPointX, upperX);
+        shortPointC = WrapAdd32(shortPointC, upperC);
+    }
+    for (; y <= lastRow; ++y, row += 320) {
+        DrawRow<ClipColumns>(row, longPointX, longPointC, shortPointX, shortPointC, clipLeft, clipRight);
+        longPointX = WrapAdd32(longPointX, longX);
+        longPointC = WrapAdd32(longPointC, longC);
+        shortPointX = WrapAdd32(shortPointX, lowerX);
+        shortPointC = WrapAdd32(shortPointC, lowerC);
+    }
+}
+
 }  // namespace
 
 void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1,
@@ -76,43 +145,17 @@ void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1,
         shortPointC = WrapAdd32(WrapAdd32(C1, WrapMul32(upperRows, upperC)), WrapMul32(lowerRows, lowerC));
     }
 
-    uint8_t* row = frame + y * 320;
-    for (; y <= lastRow; ++y, row += 320) {
-        int32_t leftX, leftC, rightX, rightC;
-        if (longPointX > shortPointX) {
-            leftX = shortPointX; leftC = shortPointC;
-            rightX = longPointX; rightC = longPointC;
-        } else {
-            leftX = longPointX; leftC = longPointC;
-            rightX = shortPointX; rightC = shortPointC;
-        }
-        // Rounding is monotonic, so left <= right; the divisor is the span's
-        // pixel count minus one and always positive.
-        const int32_t left = RoundFixed(leftX);
-        const int32_t right = RoundFixed(rightX);
-        const int32_t step = left == right ? 0 : WrapSub32(rightC, leftC) / (right - left);
-
-        int32_t x = left;
-        int32_t shade = leftC;
-        if (x < clipLeft) {
-            // columns left of the clip are not written, but the shade runs on
-            shade = WrapAdd32(shade, WrapMul32(clipLeft - x, step));
-            x = clipLeft;
-        }
-        const int32_t end = right < clipRight ? right : clipRight;
-        for (; x <= end; ++x) {
-            row[x] = static_cast<uint8_t>(RoundFixed(shade));
-            shade = WrapAdd32(shade, step);
-        }
-
-        longPointX = WrapAdd32(longPointX, longX);
-        longPointC = WrapAdd32(longPointC, longC);
-        if (y < b.y) {
-            shortPointX = WrapAdd32(shortPointX, upperX);
-            shortPointC = WrapAdd32(shortPointC, upperC);
-        } else {
-            shortPointX = WrapAdd32(shortPointX, lowerX);
-            shortPointC = WrapAdd32(shortPointC, lowerC);
-        }
-    }
+    // A triangle whose corners all lie between the clip columns keeps every
+    // span between them: each edge point stays between its edge's corners,
+    // but for the short point's shortfall of less than y3 - y1 units of
+    // 1/65536, under half a column when y3 - y1 < 32768, which the rounding
+    // cannot carry past a corner's column.
+    const bool insideColumns = a.x >= clipLeft && b.x >= clipLeft && c.x >= clipLeft && a.x <= clipRight &&
+                               b.x <= clipRight && c.x <= clipRight && static_cast<int32_t>(c.y) - a.y < 32768;
+    if (insideColumns)
+        DrawRows<false>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX, longC,
+                        upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
+    else
+        DrawRows<true>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX, longC,
+                       upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
 }
