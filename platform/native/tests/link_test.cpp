@@ -1,0 +1,76 @@
+// The key gate and the quit latch between the screens and the show.
+#include "platform/native/link.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/keyboard_ticks.h"
+
+namespace {
+
+struct GateCase {
+    const char* name;
+    std::vector<std::function<void(native::Link&)>> steps;
+    uint8_t esc;  // KeyTable[1] at the end
+};
+
+TEST(Link, KeysReachTheTableOnlyWhileInstalledAndQuitHoldsEsc) {
+    using L = native::Link;
+    auto install = [](L& l) { l.InstallKeys(); };
+    auto restore = [](L& l) { l.RestoreKeys(); };
+    auto press = [](L& l) { l.DeliverKey(0x01); };
+    auto release = [](L& l) { l.DeliverKey(0x81); };
+    auto quit = [](L& l) { l.RequestQuit(); };
+    const std::vector<GateCase> cases = {
+        {"press before install", {press, install}, 0},
+        {"press while installed", {install, press}, 1},
+        {"press and release", {install, press, release}, 0},
+        {"release after restore keeps the last value", {install, press, restore, release}, 1},
+        {"quit while installed", {install, quit}, 1},
+        {"quit before install holds Esc from install on", {quit, install}, 1},
+        {"a release after quit does not let go", {install, quit, press, release}, 1},
+    };
+    for (const GateCase& c : cases) {
+        memset(KeyTable, 0, sizeof KeyTable);
+        native::Link link;
+        for (const auto& step : c.steps) step(link);
+        EXPECT_EQ(KeyTable[1], c.esc) << c.name;
+    }
+}
+
+TEST(Link, ExtendedPrefixAndCodeFollowTheTableRule) {
+    memset(KeyTable, 0, sizeof KeyTable);
+    KeyTable[0x60] = 1;
+    native::Link link;
+    link.InstallKeys();
+    link.DeliverKey(0xE0);  // clears 0x60, as on the PC
+    link.DeliverKey(0x48);
+    EXPECT_EQ(KeyTable[0x60], 0);
+    EXPECT_EQ(KeyTable[0x48], 1);
+    EXPECT_EQ(KeyTable[1], 0);
+}
+
+TEST(Link, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
+    native::Link link;
+    native::Palette palette;
+    palette.Set(7, 63, 0, 0);
+    static uint8_t a[64000], b[64000];
+    memset(a, 1, sizeof a);
+    memset(b, 2, sizeof b);
+    static native::Snapshot shot;
+    uint64_t seen = 0;
+    EXPECT_FALSE(link.TakeFrame(shot, seen));
+    link.Post(a, palette);
+    link.Post(b, palette);  // replaces a: a slow screen drops frames
+    ASSERT_TRUE(link.TakeFrame(shot, seen));
+    EXPECT_EQ(shot.frame[0], 2);
+    EXPECT_EQ(shot.frame[63999], 2);
+    EXPECT_EQ(shot.palette.rgb[7], (native::Rgb{255, 0, 0}));
+    EXPECT_FALSE(link.TakeFrame(shot, seen));
+}
+
+}  // namespace
