@@ -8,8 +8,8 @@
 # Every step is bounded in time; anything missing fails the run.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR QUAVERS_RENDER" >&2; exit 2; }
-build=$1
-render=$2
+build=$(mkdir -p "$1" && cd "$1" && pwd)
+render=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 web=$(cd "$(dirname "$0")/.." && pwd)
 root=$(cd "$web/../.." && pwd)
 
