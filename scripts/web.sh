@@ -30,9 +30,6 @@ fi
 # Node.js; when that is not Debian's own, it finds Debian's modules (acorn)
 # only through NODE_PATH.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-# Debian's emscripten keeps its cache under the home folder; a read-only
-# home gets one in the build folder instead.
-if [ ! -w "${EM_CACHE:-$HOME}" ]; then export EM_CACHE="$build/em-cache"; fi
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
