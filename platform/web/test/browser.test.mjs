@@ -160,6 +160,8 @@ test("the page shows the notes and a banner text in the show's colours, 4:3 and 
       assert.equal(first.box.left * 2 + first.box.width, first.page.width, "not centred across");
       assert.equal(first.box.top * 2 + first.box.height, first.page.height, "not centred down");
       assert.equal(first.background, "rgb(0, 0, 0)");
+      // the keyboard goes to the show without a click
+      assert.deepEqual(await page.evaluate(() => [document.hasFocus(), document.activeElement.id]), [true, "screen"]);
       // a moment later the notes have moved on
       const frames = await page.evaluate(() => window.quavers.frames());
       await waitForFrames(page, frames + 10);
