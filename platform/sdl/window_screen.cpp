@@ -114,14 +114,20 @@ Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
         targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         maxTexture_ = info.max_texture_width < info.max_texture_height ? info.max_texture_width
                                                                          : info.max_texture_height;
+    }
+    if (software_) {
+        pixels_.assign(64000, 0xFF000000u);
+        return;
     }
     frame_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
     if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
 }
 
 Picture::~Picture() {
+    if (scaled_) SDL_DestroyTexture(scaled_);
     if (whole_) SDL_DestroyTexture(whole_);
     if (frame_) SDL_DestroyTexture(frame_);
 }
@@ -130,6 +136,10 @@ void Picture::Upload(const uint8_t* frame, const native::Palette& palette) {
     for (int i = 0; i < 256; ++i) {
         const native::Rgb c = palette.rgb[i];
         argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+    }
+    if (software_) {
+        for (int i = 0; i < 64000; ++i) pixels_[static_cast<size_t>(i)] = argb_[frame[i]];
+        return;
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -142,14 +152,41 @@ void Picture::Upload(const uint8_t* frame, const native::Palette& palette) {
     SDL_UnlockTexture(frame_);
 }
 
+void Picture::DrawScaledOnProcessor(const Layout& layout, int width, int height) {
+    const SDL_Rect& v = layout.viewport;
+    if (!scaled_ || scaler_.width() != v.w || scaler_.height() != v.h) {
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, v.w, v.h);
+        scaler_.Resize(v.w, v.h);
+    }
+    // only the letterbox needs clearing: the picture covers the rest
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const SDL_Rect bars[4] = {{0, 0, width, v.y},
+                              {0, v.y + v.h, width, height - v.y - v.h},
+                              {0, v.y, v.x, v.h},
+                              {v.x + v.w, v.y, width - v.x - v.w, v.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!scaled_ || SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return;
+    scaler_.Scale(pixels_.data(), static_cast<uint32_t*>(pixels), pitch);
+    SDL_UnlockTexture(scaled_);
+    SDL_RenderCopy(renderer_, scaled_, nullptr, &v);
+}
+
 void Picture::Draw() {
     int width = 0, height = 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const Layout layout = FitPicture(width, height, maxTexture_);
+    if (software_) {
+        DrawScaledOnProcessor(layout, width, height);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (!frame_) return;
-    const Layout layout = FitPicture(width, height, maxTexture_);
     if (layout.exact || !targets_) {
         SDL_RenderCopy(renderer_, frame_, nullptr, &layout.viewport);
         return;
@@ -169,6 +206,20 @@ void Picture::Draw() {
     SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, whole_, nullptr, &layout.viewport);
+}
+
+bool SoftwareRasteriser(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (strcmp(info.name, "opengl") != 0 && strcmp(info.name, "opengles2") != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const GetString getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return strstr(text, "llvmpipe") || strstr(text, "softpipe") || strstr(text, "swrast") ||
+           strstr(text, "Software Rasterizer");
 }
 
 namespace {
@@ -210,6 +261,13 @@ private:
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (renderer_ && !(chosen && *chosen) && SoftwareRasteriser(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            // and the window's own surface must not go through it either
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return;
         picture_ = std::make_unique<Picture>(renderer_);

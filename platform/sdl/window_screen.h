@@ -13,9 +13,11 @@
 #include <stdint.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/native/link.h"
 #include "platform/native/palette.h"
+#include "platform/sdl/crisp_scaler.h"
 
 namespace sdl {
 
@@ -37,9 +39,13 @@ Layout FitPicture(int width, int height, int maxTexture);
 // takes at most nine tenths of the usable desktop each way (at least 1x).
 int InitialScale(int usableWidth, int usableHeight);
 
-// The per-frame path of the window: the palette lookup into a streaming
-// texture, the scaling and the letterbox. Works with any renderer,
-// including the software renderer of SDL's offscreen video driver:
+// The per-frame path of the window: the palette lookup, the scaling and
+// the letterbox. With a renderer that has a graphics processor behind it
+// the 320 x 200 picture goes up as a texture and is scaled there (nearest
+// to the whole multiple in a target texture, then linear); with SDL's
+// software renderer the processor scales it (CrispScaler) straight into a
+// texture of the output's size, which is then copied 1:1. Works with any
+// renderer, including the software one of SDL's offscreen video driver:
 //
 //   SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1); SDL_Init(SDL_INIT_VIDEO);
 //   window = SDL_CreateWindow("", 0, 0, 960, 720, 0);
@@ -53,13 +59,21 @@ public:
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    // Converts the 64000 palette indices to the streaming texture.
+    // Looks the 64000 palette indices up (into the texture, or into a
+    // buffer for the processor's scaling).
     void Upload(const uint8_t* frame, const native::Palette& palette);
-    // Clears the output to black and draws the texture into it, scaled.
+    // Draws the picture scaled into the output, the rest black.
     void Draw();
+    bool software() const { return software_; }
 
 private:
+    void DrawScaledOnProcessor(const Layout& layout, int width, int height);
+
     SDL_Renderer* renderer_;
+    bool software_ = false;
+    std::vector<uint32_t> pixels_;  // the picture as 0xAARRGGBB (software)
+    CrispScaler scaler_;
+    SDL_Texture* scaled_ = nullptr;  // the output-size picture (software)
     SDL_Texture* frame_ = nullptr;
     SDL_Texture* whole_ = nullptr;  // the nearest-neighbour whole multiple
     int wholeWidth_ = 0, wholeHeight_ = 0;
@@ -67,6 +81,11 @@ private:
     bool targets_ = false;
     uint32_t argb_[256] = {};
 };
+
+// True when the renderer draws with a graphics library that rasterises on
+// the processor (llvmpipe, softpipe, swrast): SDL's own software renderer
+// does this job with less work.
+bool SoftwareRasteriser(SDL_Renderer* renderer);
 
 // The window backend for the native host, or null when SDL finds no
 // display.
