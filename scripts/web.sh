@@ -43,10 +43,8 @@ for f in index.html page.js quavers.js quavers.wasm; do
 done
 
 if [ -z "$serve" ]; then
-  echo "The page is in $site; serve that folder with any web server, e.g." >&2
-  echo "  python3 -m http.server -b 127.0.0.1 -d $site 8000   (then open http://127.0.0.1:8000/)" >&2
-  echo "or run: scripts/web.sh --serve" >&2
+  echo "The page is in $site: serve that folder with any static web server and open it, e.g." >&2
+  echo "  scripts/web.sh --serve        (http://127.0.0.1:8000/)" >&2
   exit 0
 fi
-echo "Serving $site on http://127.0.0.1:$port/ (Ctrl+C stops)" >&2
-exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+exec node "$root/platform/web/serve.mjs" "$site" "$port"
