@@ -27,7 +27,7 @@ constexpr uint64_t BeatNumerator = 25175;         // beats = us * 25175 / 359200
 constexpr uint64_t BeatDenominator = 359200000;
 constexpr uint64_t TickNumerator = 1193182;       // ticks = us * 1193182 / 65536000000
 constexpr uint64_t TickDenominator = 65536000000;
-constexpr int64_t MaxRefreshGapUs = 100000;       // about seven beats
+constexpr int64_t MaxRefreshGapUs = 250000;       // about 17 beats
 
 // The beats (ticks) whose instants lie in (0, us]: beat k falls at
 // k * 359200 / 25175000 s, tick j at j * 65536 / 1193182 s.

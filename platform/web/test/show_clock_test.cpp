@@ -174,8 +174,8 @@ TEST(RetraceWait, AHiddenTabResumesWhereItStopped) {
     for (size_t i = 0; i < run.beats.size(); ++i) ASSERT_EQ(run.beats[i], i + 1);
     size_t firstAfter = 0;
     while (run.releasedAt[firstAfter] < 32000000) ++firstAfter;
-    // the frames before the gap go on as if the 30 s had not been
-    EXPECT_NEAR(static_cast<double>(run.beats.size()), 10 * 70.086 + 7, 3);
+    // the show goes on as if the 30 s had been one capped refresh gap
+    EXPECT_NEAR(static_cast<double>(run.beats.size()), (10 + web::MaxRefreshGapUs / 1e6) * 70.086, 3);
     // the first refresh after it catches up at most the capped gap, not 30 s
     int most = 0;
     for (int n : run.framesPerRefresh) most = std::max(most, n);
