@@ -36,6 +36,8 @@ void CrispScaler::Resize(int width, int height) {
     height_ = height;
     columns_ = Taps(width, 320);
     rows_ = Taps(height, 200);
+    acrossBlends_ = false;
+    for (const Tap& t : columns_) acrossBlends_ = acrossBlends_ || t.weight != 0;
     wide_.assign(static_cast<size_t>(width) * 200, 0);
 }
 
@@ -54,6 +56,10 @@ void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
     for (int y = 0; y < 200; ++y) {
         const uint32_t* in = source + y * 320;
         uint32_t* wide = &wide_[static_cast<size_t>(y) * w];
+        if (!acrossBlends_) {
+            for (size_t x = 0; x < w; ++x) wide[x] = in[columns_[x].a];
+            continue;
+        }
         for (size_t x = 0; x < w; ++x) {
             const Tap& t = columns_[x];
             wide[x] = t.weight == 0 ? in[t.a] : Blend(in[t.a], in[t.b], t.weight);

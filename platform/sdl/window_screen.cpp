@@ -126,6 +126,39 @@ Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
     if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
 }
 
+Picture::Picture(SDL_Window* window) : software_(true) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
+        surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu)
+        return;
+    window_ = window;
+    pixels_.assign(64000, 0xFF000000u);
+}
+
+void Picture::DrawIntoSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const Layout layout = FitPicture(surface->w, surface->h, 1 << 30);
+    const SDL_Rect& v = layout.viewport;
+    if (scaler_.width() != v.w || scaler_.height() != v.h) {
+        scaler_.Resize(v.w, v.h);
+        SDL_FillRect(surface, nullptr, 0);  // the letterbox
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    uint32_t* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                   static_cast<ptrdiff_t>(v.y) * surface->pitch) + v.x;
+    scaler_.Scale(pixels_.data(), origin, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+void Picture::Present() {
+    if (window_) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    if (renderer_) SDL_RenderPresent(renderer_);
+}
+
 Picture::~Picture() {
     if (scaled_) SDL_DestroyTexture(scaled_);
     if (whole_) SDL_DestroyTexture(whole_);
@@ -143,7 +176,7 @@ void Picture::Upload(const uint8_t* frame, const native::Palette& palette) {
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (!frame_ || SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return;
+    if (!renderer_ || !frame_ || SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < 200; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
         const uint8_t* source = frame + y * 320;
@@ -176,6 +209,11 @@ void Picture::DrawScaledOnProcessor(const Layout& layout, int width, int height)
 }
 
 void Picture::Draw() {
+    if (window_) {
+        DrawIntoSurface();
+        return;
+    }
+    if (!renderer_) return;
     int width = 0, height = 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -265,12 +303,21 @@ private:
         if (renderer_ && !(chosen && *chosen) && SoftwareRasteriser(renderer_)) {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
-            // and the window's own surface must not go through it either
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return;
-        picture_ = std::make_unique<Picture>(renderer_);
+        if (renderer_) {
+            picture_ = std::make_unique<Picture>(renderer_);
+        } else {
+            // no graphics processor: the processor scales straight into the
+            // window's surface, which must not go through a GL texture either
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            picture_ = std::make_unique<Picture>(window_);
+            if (!picture_->usable()) {
+                picture_.reset();
+                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+                if (!renderer_) return;
+                picture_ = std::make_unique<Picture>(renderer_);
+            }
+        }
         // the graphics mode starts black
         memset(shown_.frame, 0, sizeof shown_.frame);
         hasFrame_ = false;
@@ -294,7 +341,7 @@ private:
             picture_->Upload(shown_.frame, black);
         }
         picture_->Draw();
-        SDL_RenderPresent(renderer_);
+        picture_->Present();
     }
 
     void Service() {

@@ -55,6 +55,9 @@ int InitialScale(int usableWidth, int usableHeight);
 class Picture {
 public:
     explicit Picture(SDL_Renderer* renderer);
+    // Draws straight into the window's own surface (no renderer), for
+    // machines without a graphics processor. Check usable() after.
+    explicit Picture(SDL_Window* window);
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -64,12 +67,18 @@ public:
     void Upload(const uint8_t* frame, const native::Palette& palette);
     // Draws the picture scaled into the output, the rest black.
     void Draw();
+    // Shows what Draw drew.
+    void Present();
     bool software() const { return software_; }
+    bool usable() const { return renderer_ || window_; }
 
 private:
     void DrawScaledOnProcessor(const Layout& layout, int width, int height);
 
-    SDL_Renderer* renderer_;
+    void DrawIntoSurface();
+
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Window* window_ = nullptr;
     bool software_ = false;
     std::vector<uint32_t> pixels_;  // the picture as 0xAARRGGBB (software)
     CrispScaler scaler_;
