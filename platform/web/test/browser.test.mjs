@@ -56,8 +56,8 @@ after(async () => {
 });
 
 // A page of the show, with every console message and page error recorded.
-async function openShow(viewport) {
-  const page = await browser.newPage({ viewport });
+async function openShow(viewport, deviceScaleFactor = 1) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor });
   const messages = [];
   const problems = [];
   page.on("console", (message) => {
@@ -148,10 +148,12 @@ test("the page shows the notes and a banner text in the show's colours, 4:3 and 
     { viewport: { width: 1600, height: 1200 }, box: { width: 1600, height: 1200 }, canvas: [1600, 1200] },
     { viewport: { width: 1280, height: 720 }, box: { width: 960, height: 720 }, canvas: [960, 800] },
     { viewport: { width: 700, height: 900 }, box: { width: 700, height: 525 }, canvas: [960, 600] },
+    // two device pixels to the CSS pixel: exact blocks again
+    { viewport: { width: 800, height: 600 }, scale: 2, box: { width: 800, height: 600 }, canvas: [1600, 1200] },
   ];
   for (const c of cases) {
-    await t.test(`${c.viewport.width} x ${c.viewport.height}`, async () => {
-      const { page, problems } = await openShow(c.viewport);
+    await t.test(`${c.viewport.width} x ${c.viewport.height} x ${c.scale || 1}`, async () => {
+      const { page, problems } = await openShow(c.viewport, c.scale);
       await waitForFrames(page, 20);
       const first = await readPicture(page);
       checkPicture(first);
@@ -191,6 +193,20 @@ test("the banner switches to text 2 and back while the show runs", async () => {
 test("holding Esc ends the show with the farewell screen, and a reload starts it again", async () => {
   const { page, messages, problems } = await openShow({ width: 1280, height: 960 });
   await waitForFrames(page, 10);
+  // what the browser itself would have done with each key (seen after the
+  // page's own handling)
+  await page.evaluate(() => {
+    window.keysLeftToBrowser = [];
+    window.addEventListener("keydown", (event) => {
+      if (!event.defaultPrevented) window.keysLeftToBrowser.push(event.code);
+    });
+  });
+  // other keys go to the show, which takes no notice of them
+  for (const key of ["KeyA", "ArrowUp", "Space", "ShiftLeft", "Control+KeyB"]) await page.keyboard.press(key);
+  const frames = await page.evaluate(() => window.quavers.frames());
+  await waitForFrames(page, frames + 10);
+  assert.deepEqual(await page.evaluate(() => window.keysLeftToBrowser), ["ControlLeft", "KeyB"],
+    "only the shortcut is left to the browser");
   assert.deepEqual(messages, [], "the console had lines before the end");
   await page.keyboard.down("Escape");
   await page.waitForFunction(() => window.quavers.ended, null, { timeout: 10000 });
@@ -237,8 +253,10 @@ test("holding Esc ends the show with the farewell screen, and a reload starts it
   for (let row = 1; row < 25; ++row)
     for (const cell of screen.rows[row].cells) assert.deepEqual([cell.fg, cell.bg], [grey, "rgb(0, 0, 0)"], `row ${row}`);
 
-  // keys no longer go to the show, and the page still answers
-  await page.keyboard.press("KeyA");
+  // keys are the browser's again
+  await page.evaluate(() => (window.keysLeftToBrowser = []));
+  await page.keyboard.press("Space");
+  assert.deepEqual(await page.evaluate(() => window.keysLeftToBrowser), ["Space"]);
   assert.deepEqual(problems, []);
 
   await page.reload({ waitUntil: "load" });
