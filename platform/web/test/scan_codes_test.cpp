@@ -13,9 +13,9 @@ struct KeyCase {
     std::vector<uint8_t> bytes;
 };
 
-class KeyBytesTest : public testing::TestWithParam<KeyCase> {};
+class WebKeyBytes : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(KeyBytesTest, GivesThePcKeyboardsSet1Bytes) {
+TEST_P(WebKeyBytes, GivesThePcKeyboardsSet1Bytes) {
     const KeyCase& c = GetParam();
     uint8_t out[2] = {0xAA, 0xAA};
     const size_t n = web::KeyBytes(c.code, c.pressed, out);
@@ -23,7 +23,7 @@ TEST_P(KeyBytesTest, GivesThePcKeyboardsSet1Bytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyBytesTest,
+    Keys, WebKeyBytes,
     testing::Values(
         KeyCase{"Escape", true, {0x01}}, KeyCase{"Escape", false, {0x81}},
         KeyCase{"KeyA", true, {0x1E}}, KeyCase{"KeyA", false, {0x9E}},

@@ -14,7 +14,7 @@ using web::BeatIndex;
 using web::BeatStart;
 using web::TickIndex;
 
-TEST(ShowClockRates, BeatsAndTicksKeepThePcsRates) {
+TEST(WebShowClockRates, BeatsAndTicksKeepThePcsRates) {
     // 25175 beats of 800 x 449 dots at 25.175 MHz take exactly 359.2 s;
     // 1193182 ticks of 65536 timer counts take exactly 65536 s
     EXPECT_EQ(BeatIndex(359200000), 25175u);
@@ -27,14 +27,14 @@ TEST(ShowClockRates, BeatsAndTicksKeepThePcsRates) {
     EXPECT_EQ(BeatIndex(-5), 0u);
 }
 
-TEST(ShowClockRates, BeatStartIsTheFirstMicrosecondOfItsBeat) {
+TEST(WebShowClockRates, BeatStartIsTheFirstMicrosecondOfItsBeat) {
     for (uint64_t beat = 1; beat < 200000; beat += 7) {
         ASSERT_EQ(BeatIndex(BeatStart(beat)), beat) << beat;
         ASSERT_EQ(BeatIndex(BeatStart(beat) - 1), beat - 1) << beat;
     }
 }
 
-TEST(TickCounter, EveryTickLandsInExactlyOneStep) {
+TEST(WebTickCounter, EveryTickLandsInExactlyOneStep) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int64_t> gap(0, 120000);  // up to about two ticks
     web::TickCounter counter;
@@ -56,7 +56,7 @@ TEST(TickCounter, EveryTickLandsInExactlyOneStep) {
     EXPECT_GT(ones, 1000);
 }
 
-TEST(TickCounter, ARestartDropsTheTicksBeforeIt) {
+TEST(WebTickCounter, ARestartDropsTheTicksBeforeIt) {
     // tick j falls at j * 54925.4097 us
     web::TickCounter counter;
     counter.Restart(0);
@@ -117,9 +117,9 @@ ShowRun Simulate(const Timing& timing, int64_t seconds) {
     return run;
 }
 
-class DisplayRate : public testing::TestWithParam<double> {};
+class WebDisplayRate : public testing::TestWithParam<double> {};
 
-TEST_P(DisplayRate, EveryBeatShowsOneFrameAtThePcsPace) {
+TEST_P(WebDisplayRate, EveryBeatShowsOneFrameAtThePcsPace) {
     const double hz = GetParam();
     const ShowRun run = Simulate({hz, 1500}, 10);
     // one frame per beat, none skipped or repeated, whatever the screen's rate
@@ -139,9 +139,9 @@ TEST_P(DisplayRate, EveryBeatShowsOneFrameAtThePcsPace) {
     EXPECT_NEAR(static_cast<double>(run.beats.size()), 700.86, 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DisplayRate, testing::Values(30.0, 60.0, 70.086, 75.0, 144.0, 240.0));
+INSTANTIATE_TEST_SUITE_P(Screens, WebDisplayRate, testing::Values(30.0, 60.0, 70.086, 75.0, 144.0, 240.0));
 
-TEST(RetraceWait, ASixtyHertzScreenDropsFramesAndA144HertzOneHoldsThem) {
+TEST(WebRetraceWait, ASixtyHertzScreenDropsFramesAndA144HertzOneHoldsThem) {
     const ShowRun slow = Simulate({60.0, 1500}, 5);
     const ShowRun fast = Simulate({144.0, 1500}, 5);
     int doubled = 0, held = 0;
@@ -158,7 +158,7 @@ TEST(RetraceWait, ASixtyHertzScreenDropsFramesAndA144HertzOneHoldsThem) {
     EXPECT_NEAR(held, 5 * 73.914, 3);
 }
 
-TEST(RetraceWait, AFrameLongerThanABeatWaitsForTheNextBeatAfterIt) {
+TEST(WebRetraceWait, AFrameLongerThanABeatWaitsForTheNextBeatAfterIt) {
     // 20 ms of work: the beat after the call is always the second one on
     const ShowRun run = Simulate({60.0, 20000}, 5);
     for (size_t i = 1; i < run.beats.size(); ++i) ASSERT_EQ(run.beats[i], run.beats[i - 1] + 2) << "frame " << i + 1;
@@ -168,7 +168,7 @@ TEST(RetraceWait, AFrameLongerThanABeatWaitsForTheNextBeatAfterIt) {
     EXPECT_NEAR(static_cast<double>(steps - run.steps.size()), 5 * 18.2065, 2);
 }
 
-TEST(RetraceWait, AHiddenTabResumesWhereItStopped) {
+TEST(WebRetraceWait, AHiddenTabResumesWhereItStopped) {
     // no refreshes from 2 s to 32 s: the program sleeps throughout
     const ShowRun run = Simulate({60.0, 1500, 2000000, 30000000}, 40);
     for (size_t i = 0; i < run.beats.size(); ++i) ASSERT_EQ(run.beats[i], i + 1);
