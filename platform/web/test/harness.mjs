@@ -24,6 +24,9 @@ export async function launch() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      // more flags from the environment, e.g. --disable-frame-rate-limit to
+      // see the show on a screen far faster than 60 Hz
+      ...(process.env.QUAVERS_CHROMIUM_ARGS || "").split(" ").filter(Boolean),
     ],
   });
 }
