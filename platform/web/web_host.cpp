@@ -12,7 +12,7 @@
 // slow screen drops cost no conversion. The text screen is the VGA model of
 // platform/common/vga.h; the page draws it as 80 x 25 cells.
 //
-// page.js holds the JavaScript side (QuaversPage); the EM_JS functions
+// page.js holds the JavaScript side (Module.page); the EM_JS functions
 // below are the whole interface between the two.
 #include <emscripten.h>
 #include <stdlib.h>
