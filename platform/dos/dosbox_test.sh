@@ -5,10 +5,11 @@
 #   dosbox_test.sh SCENARIO QUAVERS.COM quavers.elf PROBE.COM FRAME-MATCH QUAVERS-RENDER OBJDUMP
 #
 # Scenarios:
-#   show               the show under a private Xvfb: a screenshot while it
-#                      runs must be a frame the headless host draws; Esc held
-#                      ends it; standard output must be the host's farewell
-#                      bytes and the exit code 0.
+#   show               the show under a private Xvfb: two screenshots a
+#                      second apart must be two different frames that the
+#                      headless host draws; Esc held ends the show; standard
+#                      output must be the host's farewell bytes and the exit
+#                      code 0.
 #   low_memory_frame   LOADFIX first leaves too little for the frame buffer.
 #   low_memory_tables  LOADFIX first leaves room for the frame buffer and
 #                      the sine table but not the cosine table.
@@ -184,17 +185,29 @@ show() {
     [ $tries -lt 200 ] || { fail "the show did not switch to 320 x 200 (window $geometry)"; return; }
     sleep 0.1
   done
-  sleep 2
-  xdotool key --window "$window" ctrl+F5 2>/dev/null
-  tries=0
-  while [ -z "$(ls "$dir/capture" 2>/dev/null)" ]; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || { fail "DOSBox wrote no screenshot"; break; }
-    sleep 0.1
+  # Two screenshots a second apart (CTRL+F5 numbers them upward).
+  local shot
+  for shot in 1 2; do
+    sleep 1
+    xdotool key --window "$window" ctrl+F5 2>/dev/null
+    tries=0
+    while [ "$(ls "$dir/capture" 2>/dev/null | wc -l)" -lt $shot ]; do
+      tries=$((tries + 1))
+      [ $tries -lt 100 ] || { fail "DOSBox wrote no screenshot $shot"; break 2; }
+      sleep 0.1
+    done
   done
   sleep 0.3
+  # Esc is held at least half a second and until the window leaves the
+  # graphics mode (at most 10 s): one frame's test must see it down.
   xdotool keydown --window "$window" Escape 2>/dev/null
   sleep 0.5
+  tries=0
+  while [ $tries -lt 95 ] &&
+    [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 320x200 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
   xdotool keyup --window "$window" Escape 2>/dev/null || true
   wait_for_file "$dir/DONE.TXT" 30 || fail "the DOS session did not finish after Esc"
   wait "$DOSBOX_PID" 2>/dev/null
@@ -209,9 +222,18 @@ show() {
     fail "standard output differs from the host's farewell: $(od -c "$dir/OUT.TXT" | head -8)"
   fi
   check_probes "$dir"
-  capture=$(ls "$dir"/capture/*.png 2>/dev/null | head -1)
-  if [ -n "$capture" ]; then
-    "$frameMatch" "$capture" || fail "the screenshot is not a frame of the headless host"
+  local captures=("$dir"/capture/*.png) verdicts status
+  if [ ${#captures[@]} -eq 2 ] && [ -f "${captures[0]}" ]; then
+    verdicts=$("$frameMatch" --nearest "${captures[@]}")
+    status=$?
+    echo "$verdicts"
+    [ $status -eq 0 ] && [ "$(grep -c ': MATCH$' <<<"$verdicts")" -eq 2 ] ||
+      fail "a screenshot is not a frame of the headless host"
+    # The show moves: the two screenshots show different states.
+    [ "$(sed -n 's/.*frame of \([^;]*\);.*/\1/p' <<<"$verdicts" | sort -u | wc -l)" -eq 2 ] ||
+      fail "both screenshots show the same state"
+  else
+    fail "expected two screenshots, found ${#captures[@]}"
   fi
 }
 

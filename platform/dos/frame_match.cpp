@@ -1,20 +1,23 @@
-// quavers-dos-frame-match: does a screenshot of the DOS build show a frame
+// quavers-dos-frame-match: do screenshots of the DOS build show frames
 // that the headless host draws?
 //
-//   quavers-dos-frame-match CAPTURE.png
+//   quavers-dos-frame-match [--nearest] CAPTURE.png...
 //
-// CAPTURE.png is a 320 x 200 picture with an 8-bit palette, as DOSBox's S3
-// machine captures the graphics mode. The tool searches every state a frame
-// can show: angleY a multiple of 8 (0..1016), wavePhase 0..255 and either
-// banner text, and passes (exit 0) when one of them gives the same palette
-// index in every pixel. It also checks that the capture's palette is the
-// show's start-up palette. Otherwise it names the nearest state and the
-// number of differing pixels, and exits 1; 2 for a file it cannot read.
+// Each CAPTURE.png is a 320 x 200 picture with an 8-bit palette, as
+// DOSBox's S3 machine captures the graphics mode. The tool searches every
+// state a frame can show: angleY a multiple of 8 (0..1016), wavePhase
+// 0..255 and either banner text. A capture matches when one state gives the
+// same palette index in every pixel and its palette is the show's start-up
+// palette. One line per capture tells the state it matched, or that none
+// did (with --nearest: the state with the fewest differing pixels). Exit
+// code 0 when every capture matched, 1 when one did not, 2 for a file it
+// cannot read.
 //
 // The banner is drawn last and in colour 255, so a text can only be on show
-// if all its pixels are 255 in the capture; only the consistent texts are
-// searched. WaveTable repeats every 128 entries, so wavePhase p and p + 128
-// draw the same notes and only 0..127 need drawing.
+// if all its pixels are 255 in the capture. WaveTable repeats every 128
+// entries, so wavePhase p and p + 128 draw the same notes and only 0..127
+// are drawn, once each for all captures; a frame is compared through a hash
+// first and then byte for byte.
 #include <png.h>
 #include <stdio.h>
 #include <string.h>
@@ -113,18 +116,57 @@ void SetBanner(int text) {
     driverState.textTimer = 0;
 }
 
+// The notes with the banner mask's pixels set to 255.
+void Compose(const uint8_t* notes, const uint8_t* mask, uint8_t* out) {
+    for (int i = 0; i < 64000; ++i) out[i] = mask[i] == 255 ? 255 : notes[i];
+}
+
+// FNV-1a over 64-bit words: a prefilter only, every hit is compared byte
+// for byte.
+uint64_t Hash(const uint8_t* pixels) {
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < 64000; i += 8) {
+        uint64_t word;
+        memcpy(&word, pixels + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+}
+
+struct Search {
+    const char* path;
+    Capture capture;
+    bool text[3] = {};
+    uint64_t hash = 0;
+    bool found = false;
+    int angle = -1, phase = -1, textNumber = 0;
+    int nearestDiffer = 64001;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: quavers-dos-frame-match CAPTURE.png\n");
+    bool nearest = false;
+    std::vector<Search> searches;
+    for (int a = 1; a < argc; ++a) {
+        if (strcmp(argv[a], "--nearest") == 0) {
+            nearest = true;
+            continue;
+        }
+        searches.emplace_back();
+        searches.back().path = argv[a];
+    }
+    if (searches.empty()) {
+        fprintf(stderr, "usage: quavers-dos-frame-match [--nearest] CAPTURE.png...\n");
         return 2;
     }
-    Capture capture;
-    std::string error;
-    if (!ReadCapture(argv[1], capture, error)) {
-        fprintf(stderr, "quavers-dos-frame-match: %s\n", error.c_str());
-        return 2;
+    for (Search& search : searches) {
+        std::string error;
+        if (!ReadCapture(search.path, search.capture, error)) {
+            fprintf(stderr, "quavers-dos-frame-match: %s\n", error.c_str());
+            return 2;
+        }
+        search.hash = Hash(search.capture.pixels.data());
     }
 
     // One frame on the headless host builds the wave and angle tables.
@@ -136,54 +178,94 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    static uint8_t notes[64000];
     static uint8_t frame[64000];
-    FrameBuffer = frame;
-
-    // Texts whose every banner pixel is 255 in the capture.
-    std::vector<int> texts;
-    std::vector<uint8_t> masks[3];
+    static uint8_t masks[3][64000];
+    FrameBuffer = notes;
     for (int text = 1; text <= 2; ++text) {
-        memset(frame, 0, sizeof frame);
+        memset(notes, 0, sizeof notes);
         SetBanner(text);
         DrawBanner(0);
-        masks[text].assign(frame, frame + 64000);
-        bool consistent = true;
-        for (int i = 0; i < 64000 && consistent; ++i)
-            if (masks[text][i] == 255 && capture.pixels[i] != 255) consistent = false;
-        if (consistent) texts.push_back(text);
+        memcpy(masks[text], notes, sizeof notes);
+        for (Search& search : searches) {
+            bool consistent = true;
+            for (int i = 0; i < 64000 && consistent; ++i)
+                if (masks[text][i] == 255 && search.capture.pixels[i] != 255) consistent = false;
+            search.text[text] = consistent;
+        }
     }
 
-    int bestDiffer = 64001, bestAngle = -1, bestPhase = -1, bestText = 0;
-    for (int text : texts) {
-        const uint8_t* mask = masks[text].data();
+    size_t unmatched = searches.size();
+    for (int angle = 0; angle < 1024 && unmatched != 0; angle += 8) {
+        for (int phase = 0; phase < 128 && unmatched != 0; ++phase) {
+            memset(notes, 0, sizeof notes);
+            driverState.angleY = static_cast<int16_t>(angle);
+            driverState.wavePhase = static_cast<uint8_t>(phase);
+            DrawNotes();
+            for (int text = 1; text <= 2; ++text) {
+                bool wanted = false;
+                for (const Search& search : searches) wanted |= !search.found && search.text[text];
+                if (!wanted) continue;
+                Compose(notes, masks[text], frame);
+                const uint64_t hash = Hash(frame);
+                for (Search& search : searches) {
+                    if (search.found || !search.text[text] || search.hash != hash) continue;
+                    if (memcmp(frame, search.capture.pixels.data(), sizeof frame) != 0) continue;
+                    search.found = true;
+                    search.angle = angle;
+                    search.phase = phase;
+                    search.textNumber = text;
+                    --unmatched;
+                }
+            }
+        }
+    }
+
+    // The nearest state of each capture that matched nothing, for a report.
+    if (nearest && unmatched != 0) {
         for (int angle = 0; angle < 1024; angle += 8) {
             for (int phase = 0; phase < 128; ++phase) {
-                memset(frame, 0, sizeof frame);
+                memset(notes, 0, sizeof notes);
                 driverState.angleY = static_cast<int16_t>(angle);
                 driverState.wavePhase = static_cast<uint8_t>(phase);
                 DrawNotes();
-                int differ = 0;
-                for (int i = 0; i < 64000; ++i) {
-                    const uint8_t want = mask[i] == 255 ? 255 : frame[i];
-                    differ += want != capture.pixels[i];
-                }
-                if (differ < bestDiffer) {
-                    bestDiffer = differ;
-                    bestAngle = angle;
-                    bestPhase = phase;
-                    bestText = text;
+                for (Search& search : searches) {
+                    if (search.found) continue;
+                    for (int text = 1; text <= 2; ++text) {
+                        if (!search.text[text]) continue;
+                        Compose(notes, masks[text], frame);
+                        int differ = 0;
+                        for (int i = 0; i < 64000; ++i) differ += frame[i] != search.capture.pixels[i];
+                        if (differ < search.nearestDiffer) {
+                            search.nearestDiffer = differ;
+                            search.angle = angle;
+                            search.phase = phase;
+                            search.textNumber = text;
+                        }
+                    }
                 }
             }
         }
     }
     FrameBuffer = nullptr;
 
-    const int paletteWrong = PaletteMismatches(capture);
-    if (texts.empty()) {
-        printf("no banner text is on show in %s\n", argv[1]);
-        return 1;
+    bool all = true;
+    for (const Search& search : searches) {
+        const int paletteWrong = PaletteMismatches(search.capture);
+        const bool match = search.found && paletteWrong == 0;
+        all = all && match;
+        printf("%s: ", search.path);
+        if (search.found)
+            printf("frame of angleY=%d wavePhase=%d (or %d) text=%d", search.angle, search.phase, search.phase + 128,
+                   search.textNumber);
+        else if (!search.text[1] && !search.text[2])
+            printf("no frame: no banner text is on show");
+        else if (nearest)
+            printf("no frame; nearest angleY=%d wavePhase=%d (or %d) text=%d with %d pixels differing", search.angle,
+                   search.phase, search.phase + 128, search.textNumber, search.nearestDiffer);
+        else
+            printf("no frame");
+        printf("; %d palette entries differ: %s\n", paletteWrong, match ? "MATCH" : "NO MATCH");
     }
-    printf("nearest state: angleY=%d wavePhase=%d (or %d) text=%d, %d pixels differ; %d palette entries differ\n",
-           bestAngle, bestPhase, bestPhase + 128, bestText, bestDiffer, paletteWrong);
-    return bestDiffer == 0 && paletteWrong == 0 ? 0 : 1;
+    return all ? 0 : 1;
 }

@@ -1,10 +1,12 @@
-// quavers-dos-frame-match, the judge of the DOSBox screenshot, on pictures
-// made by the headless host: it accepts frames the show draws (either
-// banner text, wavePhase past 127) and rejects one wrong pixel under the
-// notes or in the banner, a wrong palette entry and a picture of the wrong
-// shape.
+// quavers-dos-frame-match, the judge of the DOSBox screenshots, on pictures
+// made by the headless host: it finds the state of frames the show draws
+// (either banner text, wavePhase past 127) and rejects one wrong pixel
+// under the notes, in the banner or in the background, a wrong palette
+// entry and a picture of the wrong shape.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,56 +46,92 @@ Shot Render(std::vector<uint32_t> ticks, uint32_t number) {
     return shot;
 }
 
-int Judge(const Shot& shot, int width = 320, int height = 200) {
-    char path[] = "/tmp/quavers-frame-match-XXXXXX.png";
-    const int fd = mkstemps(path, 4);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    std::string error;
-    EXPECT_TRUE(pictures::WriteIndexedPng(path, shot.frame.data(), width, height, shot.palette, false, error)) << error;
-    const std::string command = std::string(QUAVERS_FRAME_MATCH) + " " + path + " >/dev/null";
-    const int status = system(command.c_str());
-    unlink(path);
+struct Picture {
+    std::string path;
+    std::string verdict;  // the tool's line for this picture, after the path
+};
+
+// Writes each shot to a file and runs the tool once on all of them;
+// returns its exit code and fills each picture's verdict.
+int Judge(const std::vector<Shot>& shots, std::vector<Picture>& pictures, int height = 200) {
+    pictures.clear();
+    std::string command = QUAVERS_FRAME_MATCH;
+    for (const Shot& shot : shots) {
+        char path[] = "/tmp/quavers-frame-match-XXXXXX.png";
+        const int fd = mkstemps(path, 4);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        std::string error;
+        EXPECT_TRUE(pictures::WriteIndexedPng(path, shot.frame.data(), 320, height, shot.palette, false, error))
+            << error;
+        pictures.push_back(Picture{path, ""});
+        command += std::string(" ") + path;
+    }
+    FILE* tool = popen((command + " 2>&1").c_str(), "r");
+    EXPECT_NE(tool, nullptr);
+    char line[512];
+    while (fgets(line, sizeof line, tool)) {
+        for (Picture& picture : pictures)
+            if (strncmp(line, picture.path.c_str(), picture.path.size()) == 0 && line[picture.path.size()] == ':')
+                picture.verdict = line + picture.path.size() + 2;
+    }
+    const int status = pclose(tool);
+    for (const Picture& picture : pictures) unlink(picture.path.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(FrameMatch, AcceptsTheSecondTextAndALateWavePhase) {
-    // 149 ticks: the first step is 150 and switches the banner to text 2.
-    EXPECT_EQ(Judge(Render({149}, 1)), 0);
+bool Matched(const Picture& picture) { return picture.verdict.find(": MATCH") != std::string::npos; }
+
+// Frames of the show that the tool must find, with the state they show,
+// and single faults it must not accept, all judged in one run.
+TEST(FrameMatch, FindsFramesOfTheShowAndRejectsSingleFaults) {
+    // 149 ticks: the first step is 150; it switches the banner to text 2
+    // and takes wavePhase to 150.
+    const Shot textTwo = Render({149}, 1);
     // steps 3, 8, 101, 41, 1: frame 5 shows wavePhase 154 and angleY 200,
     // under text 2 (the timer passed 150 in frame 4)
-    EXPECT_EQ(Judge(Render({2, 7, 100, 40, 0}, 5)), 0);
-}
+    const Shot late = Render({2, 7, 100, 40, 0}, 5);
+    const Shot plain = Render({2, 7, 100}, 3);
 
-TEST(FrameMatch, RejectsOneWrongPixel) {
-    const Shot good = Render({2, 7, 100}, 3);
     size_t note = 0, banner = 0;
-    for (size_t i = 0; i < good.frame.size(); ++i) {
-        if (!note && good.frame[i] != 0 && good.frame[i] != 255) note = i;
-        if (!banner && good.frame[i] == 255) banner = i;
+    for (size_t i = 0; i < plain.frame.size(); ++i) {
+        if (!note && plain.frame[i] != 0 && plain.frame[i] != 255) note = i;
+        if (!banner && plain.frame[i] == 255) banner = i;
     }
     ASSERT_NE(note, 0u);
     ASSERT_NE(banner, 0u);
-    Shot wrongNote = good;
+    Shot wrongNote = plain;
     wrongNote.frame[note] = static_cast<uint8_t>(wrongNote.frame[note] + 1);
-    EXPECT_EQ(Judge(wrongNote), 1);
-    Shot wrongBanner = good;
+    Shot wrongBanner = plain;
     wrongBanner.frame[banner] = 0;
-    EXPECT_EQ(Judge(wrongBanner), 1);
-    Shot wrongBackground = good;
+    Shot wrongBackground = plain;
     wrongBackground.frame[0] = 1;  // row 0 is never drawn on
-    EXPECT_EQ(Judge(wrongBackground), 1);
+    Shot wrongPalette = plain;
+    wrongPalette.palette[100][1] = static_cast<uint8_t>(wrongPalette.palette[100][1] + 1);
+
+    std::vector<Picture> pictures;
+    EXPECT_EQ(Judge({textTwo, late, plain, wrongNote, wrongBanner, wrongBackground, wrongPalette}, pictures), 1);
+    ASSERT_EQ(pictures.size(), 7u);
+    EXPECT_NE(pictures[0].verdict.find("frame of angleY=0 wavePhase=22 (or 150) text=2;"), std::string::npos)
+        << pictures[0].verdict;
+    EXPECT_NE(pictures[1].verdict.find("frame of angleY=200 wavePhase=26 (or 154) text=2;"), std::string::npos)
+        << pictures[1].verdict;
+    EXPECT_TRUE(Matched(pictures[2])) << pictures[2].verdict;
+    const char* faults[] = {"a note pixel", "a banner pixel", "a background pixel", "a palette entry"};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_FALSE(pictures[3 + k].verdict.empty()) << faults[k];
+        EXPECT_FALSE(Matched(pictures[3 + k])) << "one wrong " << faults[k] << ": " << pictures[3 + k].verdict;
+    }
 }
 
-TEST(FrameMatch, RejectsAWrongPaletteEntry) {
-    Shot shot = Render({2}, 1);
-    shot.palette[100][1] = static_cast<uint8_t>(shot.palette[100][1] + 1);
-    EXPECT_EQ(Judge(shot), 1);
+TEST(FrameMatch, PassesWhenEveryPictureMatches) {
+    std::vector<Picture> pictures;
+    EXPECT_EQ(Judge({Render({0}, 1), Render({5, 5}, 2)}, pictures), 0);
 }
 
 TEST(FrameMatch, RefusesAPictureOfAnotherSize) {
-    Shot shot = Render({2}, 1);
-    EXPECT_EQ(Judge(shot, 320, 199), 2);
+    std::vector<Picture> pictures;
+    EXPECT_EQ(Judge({Render({2}, 1)}, pictures, 199), 2);
 }
 
 }  // namespace
