@@ -2,7 +2,7 @@
 # QUAVERS.COM in DOSBox (a 386 at fixed speed with an S3 VGA), judged by
 # the files that the DOS side writes.
 #
-#   dosbox_test.sh SCENARIO QUAVERS.COM quavers.elf PROBE.COM FRAME-MATCH QUAVERS-RENDER OBJDUMP
+#   dosbox_test.sh SCENARIO QUAVERS.COM quavers.elf PROBE.COM SCREEN.COM FRAME-MATCH QUAVERS-RENDER OBJDUMP
 #
 # Scenarios:
 #   show               the show under a private Xvfb: two screenshots a
@@ -10,6 +10,10 @@
 #                      headless host draws; Esc held ends the show; standard
 #                      output must be the host's farewell bytes and the exit
 #                      code 0.
+#   farewell_screen    the show with standard output on the screen, ended
+#                      at once: the text screen afterwards (rows 0 to 3, the
+#                      cursor) and colour table entries 0 to 5 must be the
+#                      farewell's, read back by SCREEN.COM.
 #   low_memory_frame   LOADFIX first leaves too little for the frame buffer.
 #   low_memory_tables  LOADFIX first leaves room for the frame buffer and
 #                      the sine table but not the cosine table.
@@ -26,7 +30,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=dosbox_session.sh
 source "$here/dosbox_session.sh"
 
-scenario=$1 com=$2 elf=$3 probe=$4 frameMatch=$5 render=$6 objdump=$7
+scenario=$1 com=$2 elf=$3 probe=$4 screenProbe=$5 frameMatch=$6 render=$7 objdump=$8
 
 work=$(mktemp -d /tmp/quavers-dosbox.XXXXXX)
 XVFB_PID=
@@ -52,6 +56,7 @@ new_session() {
   mkdir -p "$dir"
   cp "$com" "$dir/QUAVERS.COM"
   cp "$probe" "$dir/PROBE.COM"
+  cp "$screenProbe" "$dir/SCREEN.COM"
   session_config "$dir" "fixed 20000"
   batch_line "$dir" "@ECHO OFF"
   echo "$dir"
@@ -161,62 +166,72 @@ low_memory() {
   check_probes "$dir"
 }
 
-show() {
-  local dir expected window geometry capture tries
-  expected=$work/expected.txt
-  "$render" --ticks 0 >"$expected" 2>"$work/render.log" || { fail "quavers-render failed"; return; }
-  dir=$(new_session show)
-  batch_run "$dir" "PROBE.COM > BEFORE.TXT" PROBE1.TXT
-  batch_run "$dir" "QUAVERS.COM > OUT.TXT" RC.TXT
-  batch_run "$dir" "PROBE.COM > AFTER.TXT" PROBE2.TXT
-  batch_line "$dir" "ECHO done>DONE.TXT"
+# window_geometry: the DOSBox window's size, e.g. 320x200.
+window_geometry() {
+  xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p'
+}
 
-  start_xvfb || { fail "no X server"; return; }
+# run_with_keyboard DIR SHOTS: runs the session in a window on a private X
+# server; once the show is on (the window takes the graphics mode's
+# 320 x 200) takes SHOTS screenshots a second apart (CTRL+F5 numbers them
+# upward), then holds Esc at least half a second and until the window
+# leaves the graphics mode (at most 10 s), so that one frame's test sees it.
+run_with_keyboard() {
+  local dir=$1 shots=$2 tries shot
+  start_xvfb || { fail "no X server"; return 1; }
   HOME=$dir timeout 90 dosbox -conf "$dir/dosbox.conf" >"$dir/dosbox.log" 2>&1 </dev/null &
   DOSBOX_PID=$!
   window=$(timeout 20 xdotool search --sync --class dosbox 2>/dev/null | head -1)
-  [ -n "$window" ] || { fail "no DOSBox window appeared"; return; }
-  # The window takes the graphics mode's 320 x 200 when the show starts.
+  [ -n "$window" ] || { fail "no DOSBox window appeared"; return 1; }
   tries=0
-  while :; do
-    geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')
-    [ "$geometry" = 320x200 ] && break
+  while [ "$(window_geometry)" != 320x200 ]; do
     tries=$((tries + 1))
-    [ $tries -lt 200 ] || { fail "the show did not switch to 320 x 200 (window $geometry)"; return; }
+    [ $tries -lt 200 ] || { fail "the show did not switch to 320 x 200 (window $(window_geometry))"; return 1; }
     sleep 0.1
   done
-  # Two screenshots a second apart (CTRL+F5 numbers them upward).
-  local shot
-  for shot in 1 2; do
+  for shot in $(seq 1 "$shots"); do
     sleep 1
     xdotool key --window "$window" ctrl+F5 2>/dev/null
     tries=0
-    while [ "$(ls "$dir/capture" 2>/dev/null | wc -l)" -lt $shot ]; do
+    while [ "$(ls "$dir/capture" 2>/dev/null | wc -l)" -lt "$shot" ]; do
       tries=$((tries + 1))
       [ $tries -lt 100 ] || { fail "DOSBox wrote no screenshot $shot"; break 2; }
       sleep 0.1
     done
   done
   sleep 0.3
-  # Esc is held at least half a second and until the window leaves the
-  # graphics mode (at most 10 s): one frame's test must see it down.
   xdotool keydown --window "$window" Escape 2>/dev/null
   sleep 0.5
   tries=0
-  while [ $tries -lt 95 ] &&
-    [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 320x200 ]; do
+  while [ $tries -lt 95 ] && [ "$(window_geometry)" = 320x200 ]; do
     tries=$((tries + 1))
     sleep 0.1
   done
   xdotool keyup --window "$window" Escape 2>/dev/null || true
-  wait_for_file "$dir/DONE.TXT" 30 || fail "the DOS session did not finish after Esc"
+  wait_for_file "$dir/DONE.TXT" 30 || { fail "the DOS session did not finish after Esc"; return 1; }
   wait "$DOSBOX_PID" 2>/dev/null
   DOSBOX_PID=
+}
+
+# The farewell's lines as the headless host writes them (CR LF ended).
+expected_output() {
+  "$render" --ticks 0 >"$work/expected.txt" 2>"$work/render.log" || { fail "quavers-render failed"; return 1; }
+}
+
+show() {
+  local dir
+  expected_output || return
+  dir=$(new_session show)
+  batch_run "$dir" "PROBE.COM > BEFORE.TXT" PROBE1.TXT
+  batch_run "$dir" "QUAVERS.COM > OUT.TXT" RC.TXT
+  batch_run "$dir" "PROBE.COM > AFTER.TXT" PROBE2.TXT
+  batch_line "$dir" "ECHO done>DONE.TXT"
+  run_with_keyboard "$dir" 2 || return
 
   local code
   code=$(read_code "$dir/RC.TXT")
   [ "$code" = 0 ] || fail "exit code $code, expected 0"
-  if cmp -s "$expected" "$dir/OUT.TXT"; then
+  if cmp -s "$work/expected.txt" "$dir/OUT.TXT"; then
     echo "standard output is the farewell's three lines"
   else
     fail "standard output differs from the host's farewell: $(od -c "$dir/OUT.TXT" | head -8)"
@@ -237,8 +252,61 @@ show() {
   fi
 }
 
+farewell_screen() {
+  local dir
+  expected_output || return
+  dir=$(new_session farewell)
+  batch_run "$dir" "QUAVERS.COM" RC.TXT
+  batch_run "$dir" "SCREEN.COM > SCREEN.BIN" PROBE.TXT
+  batch_line "$dir" "ECHO done>DONE.TXT"
+  run_with_keyboard "$dir" 0 || return
+
+  local code
+  code=$(read_code "$dir/RC.TXT")
+  [ "$code" = 0 ] || fail "exit code $code, expected 0"
+  [ -f "$dir/SCREEN.BIN" ] && [ "$(stat -c %s "$dir/SCREEN.BIN")" -eq 660 ] ||
+    { fail "SCREEN.COM wrote no dump of 660 bytes"; return; }
+  local -a bytes
+  read -r -a bytes <<<"$(od -An -v -tu1 "$dir/SCREEN.BIN" | tr '\n' ' ')"
+
+  # The text: the farewell line in row 0, row 1 blank, the credit line in
+  # row 2, row 3 blank; every cell not written is a blank.
+  local -a lines
+  mapfile -t lines < <(tr -d '\r' <"$work/expected.txt")
+  local row column text want got attribute wantAttribute
+  for row in 0 1 2 3; do
+    text=${lines[$row]:-}
+    got=
+    for column in $(seq 0 79); do
+      got+=$(printf "\\$(printf %03o "${bytes[row * 160 + column * 2]}")")
+    done
+    want=$(printf '%-80s' "$text")
+    [ "$got" = "$want" ] || fail "row $row reads '$got', expected '$want'"
+  done
+  # The attributes: the bar of ((5 - column div 15) shl 4) + 15 in row 0,
+  # light grey on black (07h) below it.
+  for row in 0 1 2 3; do
+    for column in $(seq 0 79); do
+      attribute=${bytes[row * 160 + column * 2 + 1]}
+      if [ $row -eq 0 ]; then wantAttribute=$(((5 - column / 15) * 16 + 15)); else wantAttribute=7; fi
+      [ "$attribute" -eq "$wantAttribute" ] ||
+        fail "cell ($column, $row) has attribute $(printf %02X "$attribute"), expected $(printf %02X "$wantAttribute")"
+    done
+  done
+  # Colour table entries 0 to 5: (0, 8i, 2i).
+  local i
+  for i in 0 1 2 3 4 5; do
+    got="${bytes[640 + i * 3]},${bytes[641 + i * 3]},${bytes[642 + i * 3]}"
+    [ "$got" = "0,$((8 * i)),$((2 * i))" ] || fail "colour entry $i is ($got), expected (0,$((8 * i)),$((2 * i)))"
+  done
+  # The cursor at the start of row 3.
+  [ "${bytes[658]},${bytes[659]}" = "0,3" ] || fail "the cursor is at column ${bytes[658]}, row ${bytes[659]}, expected 0, 3"
+  [ $failures -eq 0 ] && echo "the farewell screen, its bar, colours and cursor are as expected"
+}
+
 case "$scenario" in
   show) show ;;
+  farewell_screen) farewell_screen ;;
   low_memory_frame) low_memory 2000 _Z7StartUpv ;;
   # after the frame buffer (4000 + 1) the sine table (128 + 1) fits and
   # the cosine table (128) does not: 4129 .. 4257 free paragraphs
