@@ -102,6 +102,18 @@ TEST(SortDepthRecords, MatchesTheMethodOnManyInputs) {
     }
 }
 
+TEST(SortDepthRecords, MatchesTheMethodOnLongArrays) {
+    std::mt19937 random(77);
+    for (int n : {1000, 32767}) {
+        std::vector<int32_t> depths(n);
+        for (int32_t& d : depths) d = static_cast<int32_t>(random() % 300) - 150;
+        std::vector<DepthRecord> actual = Records(depths), expected = Records(depths);
+        SortDepthRecords(actual[0], static_cast<int16_t>(n));
+        ModelQuickSort(expected, 0, static_cast<int16_t>(n - 1));
+        ASSERT_EQ(Faces(actual), Faces(expected)) << n << " records";
+    }
+}
+
 TEST(SortDepthRecords, WorstCaseDepthOf72) {
     for (int direction : {1, -1}) {
         std::vector<int32_t> depths;

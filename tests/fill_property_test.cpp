@@ -116,8 +116,9 @@ TEST(FillProperty, ClippedEqualsWholeFrameCutToTheRectangle) {
         Engine(t, t.left, t.top, t.right, t.bottom, clipped.frame());
 
         memset(expected.data(), background, expected.size());
-        for (int y = t.top; y <= t.bottom; ++y)
-            for (int x = t.left; x <= t.right; ++x) expected[y * 320 + x] = whole[y * 320 + x];
+        if (t.left <= t.right)
+            for (int y = t.top; y <= t.bottom; ++y)
+                memcpy(&expected[y * 320 + t.left], &whole[y * 320 + t.left], static_cast<size_t>(t.right - t.left + 1));
         const std::string difference = FirstDifference(clipped.frame(), expected.data());
         ASSERT_EQ(difference, "") << "triangle " << n << ": " << t.Describe();
         if (n % 1000 == 999 || n == Triangles - 1) {

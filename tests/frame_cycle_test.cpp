@@ -117,7 +117,7 @@ TEST_P(KeysDuringFrame3, FramesShown) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeysDuringFrame3,
                          ::testing::Values(KeyCase{"Esc held ends the show after this frame", {0x01}, 3},
                                            KeyCase{"Esc pressed and released between two tests is not seen", {0x01, 0x81}, 6},
-                                           KeyCase{"other keys do nothing", {0x1C, 0x39, 0x02, 0x9C}, 6},
+                                           KeyCase{"other keys held do nothing", {0x1C, 0x39, 0x02, 0x00, 0x7F, 0x60}, 6},
                                            KeyCase{"an extended key with Esc's code after a prefix ends it", {0xE0, 0x01}, 3},
                                            KeyCase{"Esc then a prefix that clears 0x60 only", {0x01, 0xE0}, 3},
                                            KeyCase{"repeated Esc, then released", {0x01, 0x01, 0x01, 0x81}, 6}));

@@ -44,21 +44,22 @@ std::string PictureName(uint32_t frame) {
 class GoldenFrames : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string error;
-        ticks = quavers_test::LoadTickList(GoldenDirectory + "/ticks.txt", error);
-        ASSERT_FALSE(ticks.empty()) << error;
         replay = new Replay();
         replay->keep = PictureFrames;
-        replay->Run(ticks);
+        ticks = quavers_test::LoadTickList(GoldenDirectory + "/ticks.txt", loadError);
+        if (!ticks.empty()) replay->Run(ticks);
     }
+    void SetUp() override { ASSERT_FALSE(ticks.empty()) << loadError; }
     static void TearDownTestSuite() {
         delete replay;
         replay = nullptr;
     }
     static std::vector<uint32_t> ticks;
+    static std::string loadError;
     static Replay* replay;
 };
 std::vector<uint32_t> GoldenFrames::ticks;
+std::string GoldenFrames::loadError;
 Replay* GoldenFrames::replay = nullptr;
 
 // The script must keep exercising what it was written for.
