@@ -1,0 +1,260 @@
+// The quavers program in a window on a virtual X server: what it shows,
+// and its three ways to end (Esc, closing the window, SIGTERM), each with
+// exit code 0 and the farewell's exact bytes on standard output.
+// gtest first: X11 defines None and Bool as macros
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/common/vga.h"
+#include "platform/headless/headless_host.h"
+#include "platform/native/tests/subprocess.h"
+
+namespace {
+
+const std::string Farewell =
+    " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261\r\n\r\nCode: Pelwinke/QeLM\r\n";
+
+// The first frame of the headless host: the picture the window starts with.
+struct Reference {
+    std::vector<uint8_t> text1, text2;  // 320 x 200, 1 where the banner's white is
+    std::set<uint32_t> palette;         // 0xRRGGBB of the show's colours
+};
+
+void Capture(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t, void* user) {
+    auto* out = static_cast<std::pair<std::vector<uint8_t>, std::set<uint32_t>>*>(user);
+    out->first.assign(frame, frame + 64000);
+    for (int i = 0; i < 256; ++i)
+        out->second.insert(static_cast<uint32_t>(vga::Scale6To8(palette[i][0])) << 16 |
+                           static_cast<uint32_t>(vga::Scale6To8(palette[i][1])) << 8 | vga::Scale6To8(palette[i][2]));
+}
+
+const Reference& Expected() {
+    static Reference reference = [] {
+        Reference r;
+        for (int text = 1; text <= 2; ++text) {
+            headless::Script script;
+            script.ticks = {text == 1 ? 0u : 149u};  // a step of 150 switches to text 2
+            std::pair<std::vector<uint8_t>, std::set<uint32_t>> shot;
+            headless::Hooks hooks;
+            hooks.present = Capture;
+            hooks.user = &shot;
+            headless::Run(script, hooks);
+            std::vector<uint8_t>& mask = text == 1 ? r.text1 : r.text2;
+            for (uint8_t p : shot.first) mask.push_back(p == 255 ? 1 : 0);
+            r.palette = shot.second;
+        }
+        return r;
+    }();
+    return reference;
+}
+
+// Windows come and go while the program starts (SDL probes its
+// renderers): a request about one that is gone is not a failure.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+class WindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        XSetErrorHandler(IgnoreXErrors);
+        // A display number nobody answers on; Xvfb's own choice
+        // (-displayfd) can pick one whose socket another server holds.
+        const int base = 200 + static_cast<int>(getpid() % 600);
+        for (int n = base; n < base + 50 && !x_; ++n) {
+            const std::string name = ":" + std::to_string(n);
+            if (Display* other = XOpenDisplay(name.c_str())) {
+                XCloseDisplay(other);
+                continue;
+            }
+            subprocess::Options options;
+            options.stdoutPath = "/dev/null";
+            options.stderrPath = "/dev/null";
+            xvfb_ = subprocess::Spawn({"Xvfb", name, "-screen", "0", "1920x1440x24", "-nolisten", "tcp"}, options);
+            const double end = subprocess::Now() + 20;
+            while (subprocess::Running(xvfb_) && subprocess::Now() < end) {
+                if ((x_ = XOpenDisplay(name.c_str()))) break;
+                subprocess::Pause(0.1);
+            }
+            if (x_) {
+                display_ = name;
+            } else {
+                kill(xvfb_, SIGTERM);
+                subprocess::Wait(xvfb_, 10);
+                xvfb_ = -1;
+            }
+        }
+        ASSERT_NE(x_, nullptr) << "Xvfb did not start";
+        ASSERT_EQ(DisplayWidth(x_, 0), 1920);
+    }
+    static void TearDownTestSuite() {
+        if (x_) XCloseDisplay(x_);
+        x_ = nullptr;
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            subprocess::Wait(xvfb_, 10);
+        }
+    }
+
+    void Start() {
+        directory_ = subprocess::TempDirectory();
+        subprocess::Options options;
+        options.set = {"DISPLAY=" + display_};
+        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        options.stdoutPath = directory_ + "/stdout";
+        options.stderrPath = directory_ + "/stderr";
+        quavers_ = subprocess::Spawn({QUAVERS_BINARY}, options);
+        window_ = FindWindow(20);
+        ASSERT_NE(window_, 0u) << "no quavers window";
+    }
+
+    // Exit code and standard output after the end was asked for.
+    void ExpectOrderlyEnd() {
+        const int code = subprocess::Wait(quavers_, 20);
+        EXPECT_EQ(code, 0) << subprocess::ReadFile(directory_ + "/stderr");
+        EXPECT_EQ(subprocess::ReadFile(directory_ + "/stdout"), Farewell);
+    }
+
+    Window FindWindow(double seconds) {
+        const double end = subprocess::Now() + seconds;
+        while (subprocess::Now() < end) {
+            Window root, parent, *children = nullptr;
+            unsigned count = 0;
+            Window found = 0;
+            if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
+                for (unsigned i = 0; i < count && !found; ++i) {
+                    char* name = nullptr;
+                    XWindowAttributes attributes;
+                    if (XFetchName(x_, children[i], &name) && name) {
+                        if (strcmp(name, "quavers") == 0 && XGetWindowAttributes(x_, children[i], &attributes) &&
+                            attributes.map_state == IsViewable)
+                            found = children[i];
+                        XFree(name);
+                    }
+                }
+                if (children) XFree(children);
+            }
+            if (found) return found;
+            subprocess::Pause(0.05);
+        }
+        return 0;
+    }
+
+    void PressEscape() {
+        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+        XSync(x_, False);
+        const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
+        XTestFakeKeyEvent(x_, escape, True, CurrentTime);
+        XSync(x_, False);
+        subprocess::Pause(0.2);
+        XTestFakeKeyEvent(x_, escape, False, CurrentTime);
+        XSync(x_, False);
+    }
+
+    static inline pid_t xvfb_ = -1;
+    static inline std::string display_;
+    static inline Display* x_ = nullptr;
+    std::string directory_;
+    pid_t quavers_ = -1;
+    Window window_ = 0;
+};
+
+TEST_F(WindowTest, ShowsTheBannerAtTheWindowsScaleInTheShowsColours) {
+    Start();
+    const Reference& expected = Expected();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x_, window_, &attributes));
+    // 1920 x 1440 desktop: 5 x (320 x 240) is the largest whole multiple
+    // within nine tenths of it, so every pixel is a 5 x 6 block
+    ASSERT_EQ(attributes.width, 1600);
+    ASSERT_EQ(attributes.height, 1200);
+    int seenText1 = 0, shots = 0;
+    const double end = subprocess::Now() + 12;
+    while (subprocess::Now() < end && seenText1 < 2) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(x_, window_, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+        XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1600, 1200, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        bool text1 = true, text2 = true, black = true;
+        std::string strange;
+        for (int row = 0; row < 1200; ++row)
+            for (int column = 0; column < 1600; ++column) {
+                const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF;
+                const bool white = pixel == 0xFFFFFF;
+                const size_t source = static_cast<size_t>(row / 6 * 320 + column / 5);
+                if (white != (expected.text1[source] != 0)) text1 = false;
+                if (white != (expected.text2[source] != 0)) text2 = false;
+                if (pixel != 0) black = false;
+                if (strange.empty() && !expected.palette.count(pixel))
+                    strange = std::to_string(column) + "," + std::to_string(row) + ": " + std::to_string(pixel);
+            }
+        XDestroyImage(image);
+        ++shots;
+        EXPECT_EQ(strange, "") << "a colour that is not on the show's palette";
+        // before the first frame the graphics mode is black
+        EXPECT_TRUE(text1 || text2 || black) << "the white pixels are neither banner text";
+        if (text1) ++seenText1;
+        if (!strange.empty() || !(text1 || text2 || black)) break;
+        subprocess::Pause(0.1);
+    }
+    EXPECT_GE(seenText1, 1) << shots << " screenshots";
+    kill(quavers_, SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+TEST_F(WindowTest, EscapeHeldEndsTheShowWithTheFarewell) {
+    Start();
+    subprocess::Pause(0.5);
+    EXPECT_TRUE(subprocess::Running(quavers_));
+    PressEscape();
+    ExpectOrderlyEnd();
+}
+
+TEST_F(WindowTest, ClosingTheWindowCountsAsEscape) {
+    Start();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, window_, False, NoEventMask, &event);
+    XSync(x_, False);
+    ExpectOrderlyEnd();
+}
+
+TEST_F(WindowTest, SigtermCountsAsEscape) {
+    Start();
+    kill(quavers_, SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+TEST_F(WindowTest, OtherKeysDoNotEndTheShow) {
+    Start();
+    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+    for (KeySym key : {XK_a, XK_Up, XK_space, XK_Return, XK_F11, XK_F11}) {
+        const KeyCode code = XKeysymToKeycode(x_, key);
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
+        XSync(x_, False);
+        subprocess::Pause(0.1);
+    }
+    subprocess::Pause(0.5);
+    EXPECT_TRUE(subprocess::Running(quavers_));
+    PressEscape();
+    ExpectOrderlyEnd();
+}
+
+}  // namespace
