@@ -9,7 +9,9 @@
 //                   one per run of banner pixels.
 //
 // Each iteration is one frame, the frames taken in turn. After the runs a
-// summary gives the median ns per frame of each and its ratio to the floor.
+// summary gives the median CPU ns per frame of each (CPU time: on a shared
+// machine the time this process waited is left out) and its ratio to the
+// floor.
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -156,7 +158,7 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 const std::string name = run.run_name.function_name;
                 if (!medians.count(name)) order.push_back(name);
-                medians[name] = run.GetAdjustedRealTime();
+                medians[name] = run.GetAdjustedCPUTime();
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -165,9 +167,19 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i)
+    // Unless told otherwise: 15 repetitions of each, interleaved at random,
+    // so that the other processes of a shared machine weigh on all alike.
+    bool repetitionsGiven = false, interleavingGiven = false;
+    for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
+        if (strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) interleavingGiven = true;
+    }
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven) arguments.push_back(interleave);
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
@@ -199,7 +211,7 @@ int main(int argc, char** argv) {
     const double floor = summary.medians["floor"];
     printf("\n%zu golden frames, %.0f spans and %.0f pixel stores per frame\n", frames.size(), spansPerFrame,
            pixelsPerFrame);
-    printf("%-24s %14s %10s %16s\n", "median per frame", "ns/frame", "a/b", "pixels/s");
+    printf("%-24s %14s %10s %16s\n", "median per frame", "cpu ns/frame", "a/b", "pixels/s");
     for (const std::string& name : summary.order) {
         const double ns = summary.medians[name];
         printf("%-24s %14.1f %10.2f %16.3g\n", name.c_str(), ns, ns / floor, pixelsPerFrame / ns * 1e9);

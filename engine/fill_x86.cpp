@@ -59,8 +59,8 @@ FillPath BestFillPath() {
 
 FillFunction FillPathFunction(FillPath path) {
     switch (path) {
-        case FillPath::Avx2: return FillShadedTrianglePortable;
-        case FillPath::Avx512: return FillShadedTrianglePortable;
+        case FillPath::Avx2: return FillShadedTriangleAvx2;
+        case FillPath::Avx512: return FillShadedTriangleAvx512;
         case FillPath::Portable: break;
     }
     return FillShadedTrianglePortable;

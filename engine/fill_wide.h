@@ -1,0 +1,160 @@
+// The row walk shared by the wider fill paths (x86-64 only). It draws what
+// the portable fill (engine/fill.cpp) draws, row by row, with two changes
+// that leave every value as it is:
+//
+//   - the span's shade step, a truncating division by the span's width
+//     (1 .. 65536), is a multiplication by a table reciprocal for widths
+//     below ReciprocalWidths, and a division above;
+//   - the upper and lower rows share one loop;
+//   - the pixels of a span are written by the including file's
+//     SpanWriter::Write(pixel, count, shade, step), count >= 1, which writes
+//     bits 16..23 of shade + k * step (32-bit wrap) to pixel[k].
+//
+// Everything here has internal linkage: each including file is compiled
+// for its own instruction set, and no copy of these functions may stand in
+// for another's at link time.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace {
+namespace wide {
+
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t ToFixed(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 16); }
+inline int32_t RoundColumn(int32_t v) { return ((v >> 15) + 1) >> 1; }
+
+// ceil(2^63 / d) for 1 <= d < ReciprocalWidths, and 0 for d = 0. With it,
+// floor(u / d) is bits 63 and up of u * ceil(2^63 / d) for every u <= 2^31:
+// the product exceeds 2^63 * u / d by less than u <= 2^31 units, that is,
+// the quotient by less than 2^-32, while the quotient's fraction is at most
+// 1 - 1/d. Width 0 (a one-pixel span) gives step 0 from the same formula.
+constexpr int32_t ReciprocalWidths = 1024;
+struct ReciprocalTable {
+    uint64_t entry[ReciprocalWidths];
+};
+constexpr ReciprocalTable MakeReciprocals() {
+    ReciprocalTable t{};
+    t.entry[1] = uint64_t{1} << 63;
+    for (int32_t d = 2; d < ReciprocalWidths; ++d) t.entry[d] = (uint64_t{1} << 63) / static_cast<uint64_t>(d) + 1u;
+    return t;
+}
+constexpr ReciprocalTable Reciprocals = MakeReciprocals();
+
+// The span's shade step: 0 for width 0, else n / width truncated toward zero.
+inline int32_t SpanStep(int32_t n, int32_t width) {
+    if (width >= ReciprocalWidths) return n / width;
+    const uint32_t sign = static_cast<uint32_t>(n >> 31);                 // 0 or all ones
+    const uint32_t magnitude = (static_cast<uint32_t>(n) ^ sign) - sign;  // |n|, 2^31 included
+    const uint32_t quotient = static_cast<uint32_t>(
+        (static_cast<unsigned __int128>(Reciprocals.entry[width]) * magnitude) >> 63);
+    return static_cast<int32_t>((quotient ^ sign) - sign);
+}
+
+inline int32_t EdgeStep(int32_t from, int32_t to, int32_t yFrom, int32_t yTo) {
+    if (yFrom == yTo) return 0;
+    return WrapSub(to, from) / (yTo - yFrom);
+}
+
+struct Corner {
+    int32_t x, y, c;
+};
+inline void Exchange(bool cond, Corner& p, Corner& q) {
+    if (cond) {
+        const Corner t = p;
+        p = q;
+        q = t;
+    }
+}
+
+template <class SpanWriter, bool ClipColumns>
+inline void DrawRow(uint8_t* row, int32_t longX, int32_t longC, int32_t shortX, int32_t shortC,
+                    int32_t clipLeft, int32_t clipRight) {
+    const bool shortIsLeft = longX > shortX;
+    const int32_t leftX = shortIsLeft ? shortX : longX, leftC = shortIsLeft ? shortC : longC;
+    const int32_t rightX = shortIsLeft ? longX : shortX, rightC = shortIsLeft ? longC : shortC;
+    const int32_t left = RoundColumn(leftX);
+    const int32_t right = RoundColumn(rightX);
+    const int32_t step = SpanStep(WrapSub(rightC, leftC), right - left);
+    int32_t first = left, last = right;
+    uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
+    if (ClipColumns) {
+        if (first < clipLeft) {
+            shade += static_cast<uint32_t>(clipLeft - first) * static_cast<uint32_t>(step);
+            first = clipLeft;
+        }
+        if (last > clipRight) last = clipRight;
+        if (first > last) return;
+    }
+    SpanWriter::Write(row + first, last - first + 1, shade, step);
+}
+
+template <class SpanWriter, bool ClipColumns>
+inline void DrawRows(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
+                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
+                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
+                     int32_t clipRight) {
+    uint8_t* row = frame + y * 320;
+    for (; y <= lastRow; ++y, row += 320) {
+        DrawRow<SpanWriter, ClipColumns>(row, longPointX, longPointC, shortPointX, shortPointC, clipLeft, clipRight);
+        longPointX = WrapAdd(longPointX, longX);
+        longPointC = WrapAdd(longPointC, longC);
+        const bool upper = y < middleRow;
+        shortPointX = WrapAdd(shortPointX, upper ? upperX : lowerX);
+        shortPointC = WrapAdd(shortPointC, upper ? upperC : lowerC);
+    }
+}
+
+// The whole triangle; the steps before the rows are the portable fill's.
+template <class SpanWriter>
+inline void Fill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                 int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                 uint8_t* frame) {
+    Corner a{x1, y1, c1}, b{x2, y2, c2}, c{x3, y3, c3};
+    Exchange(a.y > b.y, a, b);
+    Exchange(a.y > c.y, a, c);
+    Exchange(b.y > c.y, b, c);
+
+    const int32_t X1 = ToFixed(a.x), X2 = ToFixed(b.x), X3 = ToFixed(c.x);
+    const int32_t C1 = ToFixed(a.c), C2 = ToFixed(b.c), C3 = ToFixed(c.c);
+    const int32_t upperX = EdgeStep(X1, X2, a.y, b.y), upperC = EdgeStep(C1, C2, a.y, b.y);
+    const int32_t lowerX = EdgeStep(X2, X3, b.y, c.y), lowerC = EdgeStep(C2, C3, b.y, c.y);
+    const int32_t longX = EdgeStep(X1, X3, a.y, c.y), longC = EdgeStep(C1, C3, a.y, c.y);
+
+    int32_t y = a.y;
+    if (y < clipTop) y = clipTop;
+    const int32_t lastRow = c.y < clipBottom ? c.y : clipBottom;
+    if (y > lastRow) return;
+
+    const int32_t rowsDown = y - a.y;
+    const int32_t longPointX = WrapAdd(X1, WrapMul(rowsDown, longX));
+    const int32_t longPointC = WrapAdd(C1, WrapMul(rowsDown, longC));
+    int32_t shortPointX, shortPointC;
+    if (a.y == b.y) {
+        shortPointX = WrapAdd(X2, WrapMul(rowsDown, lowerX));
+        shortPointC = WrapAdd(C2, WrapMul(rowsDown, lowerC));
+    } else if (y <= b.y) {
+        shortPointX = WrapAdd(X1, WrapMul(rowsDown, upperX));
+        shortPointC = WrapAdd(C1, WrapMul(rowsDown, upperC));
+    } else {
+        const int32_t upperRows = static_cast<int32_t>(b.y) - a.y;
+        const int32_t lowerRows = y - b.y;
+        shortPointX = WrapAdd(WrapAdd(X1, WrapMul(upperRows, upperX)), WrapMul(lowerRows, lowerX));
+        shortPointC = WrapAdd(WrapAdd(C1, WrapMul(upperRows, upperC)), WrapMul(lowerRows, lowerC));
+    }
+
+    const bool insideColumns = a.x >= clipLeft && b.x >= clipLeft && c.x >= clipLeft && a.x <= clipRight &&
+                               b.x <= clipRight && c.x <= clipRight && static_cast<int32_t>(c.y) - a.y < 32768;
+    if (insideColumns)
+        DrawRows<SpanWriter, false>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX,
+                                    longC, upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
+    else
+        DrawRows<SpanWriter, true>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX,
+                                   longC, upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
+}
+
+}  // namespace wide
+}  // namespace
