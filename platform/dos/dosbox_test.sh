@@ -23,8 +23,11 @@
 # 203. Its location is the code segment and the offset just past the
 # failing call to GetMem (in StartUp, resp. InitAngleTables), or the offset
 # of the start-up stub's memory check.
-# Every scenario runs PROBE.COM before and after the program: the video mode
-# (text mode 3) and the keyboard interrupt vector must be the same after it.
+# The show and low-memory scenarios run PROBE.COM before and after the
+# program: the video mode (text mode 3), the keyboard interrupt vector and
+# the empty BIOS keyboard buffer must be the same after it (the show is
+# typed at before Esc: its keyboard routine must keep the keys from the
+# system).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=dosbox_session.sh
@@ -78,7 +81,7 @@ check_probes() {
   before=$(tr -d '\r' <"$1/BEFORE.TXT" 2>/dev/null)
   after=$(tr -d '\r' <"$1/AFTER.TXT" 2>/dev/null)
   [ -n "$before" ] || { fail "no probe result before the program"; return; }
-  case "$before" in mode=03\ *) ;; *) fail "unexpected machine before the program: $before" ;; esac
+  case "$before" in mode=03\ *keys=0\ *) ;; *) fail "unexpected machine before the program: $before" ;; esac
   [ "${before% free=*}" = "${after% free=*}" ] ||
     fail "the program left the machine changed: before '$before', after '$after'"
 }
@@ -174,7 +177,7 @@ window_geometry() {
 # run_with_keyboard DIR SHOTS: runs the session in a window on a private X
 # server; once the show is on (the window takes the graphics mode's
 # 320 x 200) takes SHOTS screenshots a second apart (CTRL+F5 numbers them
-# upward), then holds Esc at least half a second and until the window
+# upward), types a, b and c, then holds Esc at least half a second and until the window
 # leaves the graphics mode (at most 10 s), so that one frame's test sees it.
 run_with_keyboard() {
   local dir=$1 shots=$2 tries shot
@@ -199,6 +202,8 @@ run_with_keyboard() {
       sleep 0.1
     done
   done
+  # keys that the show must swallow: none may reach the BIOS buffer
+  xdotool key --window "$window" a b c 2>/dev/null
   sleep 0.3
   xdotool keydown --window "$window" Escape 2>/dev/null
   sleep 0.5

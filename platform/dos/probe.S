@@ -1,9 +1,9 @@
 // PROBE.COM, a test aid: writes one line to standard output describing the
 // machine as a program leaves it,
-//   "mode=MM int9=SSSS:OOOO free=PPPP"
-// the BIOS video mode, the interrupt 9 vector and the largest free DOS
-// block in paragraphs (after the probe has shrunk itself to 4 KB). Plain
-// 8086 code.
+//   "mode=MM int9=SSSS:OOOO keys=K free=PPPP"
+// the BIOS video mode, the interrupt 9 vector, whether the BIOS keyboard
+// buffer holds a key (1) or not (0), and the largest free DOS block in
+// paragraphs (after the probe has shrunk itself to 4 KB). Plain 8086 code.
         .code16
         .section .text.start, "ax", @progbits
         .globl _start
@@ -31,6 +31,13 @@ _start:
         pop     %ax
         mov     $offsetText, %di
         call    hex4
+
+        mov     $0x01, %ah              // ZF: no key waiting
+        int     $0x16
+        mov     $'0', %al
+        jz      1f
+        mov     $'1', %al
+1:      mov     %al, keysText
 
         mov     $0x48, %ah              // ask for everything: fails with
         mov     $0xffff, %bx            // BX = the largest free block
@@ -63,15 +70,16 @@ hex1:
         and     $0x0f, %al
         add     $'0', %al
         cmp     $'9', %al
-        jbe     1f
+        jbe     2f
         add     $'A' - '0' - 10, %al
-1:      stosb
+2:      stosb
         ret
 
         .data
 line:           .ascii "mode="
 modeText:       .ascii "MM int9="
 segmentText:    .ascii "SSSS:"
-offsetText:     .ascii "OOOO free="
+offsetText:     .ascii "OOOO keys="
+keysText:       .ascii "K free="
 freeText:       .ascii "PPPP\r\n"
 lineEnd:
