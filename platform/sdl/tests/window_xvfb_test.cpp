@@ -20,6 +20,7 @@
 #include "platform/common/vga.h"
 #include "platform/headless/headless_host.h"
 #include "platform/native/tests/subprocess.h"
+#include "platform/sdl/xvfb_server.h"
 
 namespace {
 
@@ -68,42 +69,15 @@ class WindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         XSetErrorHandler(IgnoreXErrors);
-        // A display number nobody answers on; Xvfb's own choice
-        // (-displayfd) can pick one whose socket another server holds.
-        const int base = 200 + static_cast<int>(getpid() % 600);
-        for (int n = base; n < base + 50 && !x_; ++n) {
-            const std::string name = ":" + std::to_string(n);
-            if (Display* other = XOpenDisplay(name.c_str())) {
-                XCloseDisplay(other);
-                continue;
-            }
-            subprocess::Options options;
-            options.stdoutPath = "/dev/null";
-            options.stderrPath = "/dev/null";
-            xvfb_ = subprocess::Spawn({"Xvfb", name, "-screen", "0", "1920x1440x24", "-nolisten", "tcp"}, options);
-            const double end = subprocess::Now() + 20;
-            while (subprocess::Running(xvfb_) && subprocess::Now() < end) {
-                if ((x_ = XOpenDisplay(name.c_str()))) break;
-                subprocess::Pause(0.1);
-            }
-            if (x_) {
-                display_ = name;
-            } else {
-                kill(xvfb_, SIGTERM);
-                subprocess::Wait(xvfb_, 10);
-                xvfb_ = -1;
-            }
-        }
+        ASSERT_TRUE(server_.Start(1920, 1440)) << "Xvfb did not start";
+        x_ = server_.x;
+        display_ = server_.display;
         ASSERT_NE(x_, nullptr) << "Xvfb did not start";
         ASSERT_EQ(DisplayWidth(x_, 0), 1920);
     }
     static void TearDownTestSuite() {
-        if (x_) XCloseDisplay(x_);
+        server_.Stop();
         x_ = nullptr;
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            subprocess::Wait(xvfb_, 10);
-        }
     }
 
     void Start() {
@@ -161,7 +135,7 @@ protected:
         XSync(x_, False);
     }
 
-    static inline pid_t xvfb_ = -1;
+    static inline xvfb::Server server_;
     static inline std::string display_;
     static inline Display* x_ = nullptr;
     std::string directory_;
