@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the show and runs it (installing what a fresh Debian machine lacks).
+# Builds the show and opens it (installing what a fresh Debian machine
+# lacks): in a window when there is a display, else in this terminal.
+# Hold Esc to end it (Alt+Enter or F11: fullscreen).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh base window
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)"
-mkdir -p out
-./build/dev/tools/quavers-render --realtime 20 --gif out/quavers.gif
-echo "The show, 20 seconds of it, is in out/quavers.gif" >&2
+cmake --build --preset dev -j "$(nproc)" --target quavers quavers-render
+exec ./build/dev/platform/native/quavers
