@@ -8,6 +8,10 @@
 //                   fill drew (recorded once from the portable fill) and
 //                   one per run of banner pixels.
 //
+//   window/...      the window host's share of a frame (palette lookup,
+//                   scaling, present) on SDL's offscreen video driver,
+//                   where the window host is built.
+//
 // Each iteration is one frame, the frames taken in turn. After the runs a
 // summary gives the median CPU ns per frame of each (CPU time: on a shared
 // machine the time this process waited is left out) and its ratio to the
@@ -23,6 +27,11 @@
 
 #include "engine/fill_paths.h"
 #include "golden_replay.h"
+#if QUAVERS_BENCH_WINDOW
+#include <stdlib.h>
+
+#include "platform/sdl/window_screen.h"
+#endif
 
 namespace {
 
@@ -148,16 +157,48 @@ void Floor(benchmark::State& state) {
     SetCounters(state);
 }
 
+#if QUAVERS_BENCH_WINDOW
+// The window host's part of a frame: Upload (the palette lookup), Draw (the
+// scaling and letterbox) and Present, for window sizes width x height, on
+// SDL's offscreen video driver, through SDL's software renderer or straight
+// into the window's surface (the host's path without a graphics processor).
+native::Palette showPalette;
+
+void Window(benchmark::State& state, int width, int height, bool surface) {
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height, 0);
+    SDL_Renderer* renderer = surface || !window ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!window || (!surface && !renderer)) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    {
+        std::unique_ptr<sdl::Picture> picture =
+            surface ? std::make_unique<sdl::Picture>(window) : std::make_unique<sdl::Picture>(renderer);
+        if (!picture->usable()) {
+            state.SkipWithError("no picture on this window");
+            return;
+        }
+        size_t n = 0;
+        for (auto _ : state) {
+            picture->Upload(frames[n].picture.data(), showPalette);
+            picture->Draw();
+            picture->Present();
+            if (++n == frames.size()) n = 0;
+        }
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+}
+#endif
+
 // Keeps the medians for the summary and passes everything on to the console.
 class Summary : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medians;
-    std::vector<std::string> order;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 const std::string name = run.run_name.function_name;
-                if (!medians.count(name)) order.push_back(name);
                 medians[name] = run.GetAdjustedCPUTime();
             }
         ConsoleReporter::ReportRuns(runs);
@@ -190,31 +231,67 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::vector<std::string> names;  // in the order registered, for the summary
+    auto add = [&names](const std::string& name, benchmark::internal::Benchmark* b) {
+        names.push_back(name);
+        b->Unit(benchmark::kNanosecond);
+        return b;
+    };
     std::vector<benchmark::internal::Benchmark*> all;
     for (FillPath path : AllFillPaths)
-        if (FillPathSupported(path))
-            all.push_back(benchmark::RegisterBenchmark((std::string("compose/") + FillPathName(path)).c_str(), Compose,
-                                                       FillPathFunction(path)));
-    all.push_back(benchmark::RegisterBenchmark(
-        (std::string("compose/best=") + FillPathName(BestFillPath())).c_str(), Compose, FillPathFunction(BestFillPath())));
-    all.push_back(benchmark::RegisterBenchmark("floor", Floor));
-    for (benchmark::internal::Benchmark* b : all) {
-        b->Unit(benchmark::kNanosecond);
-        if (!repetitionsGiven) b->Repetitions(15)->ReportAggregatesOnly(true);
+        if (FillPathSupported(path)) {
+            const std::string name = std::string("compose/") + FillPathName(path);
+            all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Compose, FillPathFunction(path))));
+        }
+    {
+        const std::string name = std::string("compose/best=") + FillPathName(BestFillPath());
+        all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Compose, FillPathFunction(BestFillPath()))));
     }
+    all.push_back(add("floor", benchmark::RegisterBenchmark("floor", Floor)));
+#if QUAVERS_BENCH_WINDOW
+    {
+        const uint8_t(&shown)[256][3] = frames.front().palette;
+        for (int i = 0; i < 256; ++i)
+            showPalette.Set(static_cast<uint8_t>(i), shown[i][0], shown[i][1], shown[i][2]);
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "quavers_compose_bench: SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{320, 240}, Size{960, 720}})
+        for (bool surface : {false, true}) {
+            const std::string name = std::string("window/") + (surface ? "surface/" : "renderer/") +
+                                     std::to_string(size.width) + "x" + std::to_string(size.height);
+            all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Window, size.width, size.height, surface)));
+        }
+#endif
+    for (benchmark::internal::Benchmark* b : all)
+        if (!repetitionsGiven) b->Repetitions(15)->ReportAggregatesOnly(true);
 
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+#if QUAVERS_BENCH_WINDOW
+    SDL_Quit();
+#endif
 
     if (!summary.medians.count("floor")) return 0;
     const double floor = summary.medians["floor"];
     printf("\n%zu golden frames, %.0f spans and %.0f pixel stores per frame\n", frames.size(), spansPerFrame,
            pixelsPerFrame);
-    printf("%-24s %14s %10s %16s\n", "median per frame", "cpu ns/frame", "a/b", "pixels/s");
-    for (const std::string& name : summary.order) {
+    // a/b: against the floor; /a: against the show's own composing
+    const std::string best = std::string("compose/best=") + FillPathName(BestFillPath());
+    const double composed = summary.medians.count(best) ? summary.medians[best] : 0;
+    printf("%-26s %14s %8s %8s %12s\n", "median per frame", "cpu ns/frame", "a/b", "/a", "pixels/s");
+    for (const std::string& name : names) {
+        if (!summary.medians.count(name)) continue;
         const double ns = summary.medians[name];
-        printf("%-24s %14.1f %10.2f %16.3g\n", name.c_str(), ns, ns / floor, pixelsPerFrame / ns * 1e9);
+        printf("%-26s %14.1f %8.2f %8.2f %12.3g\n", name.c_str(), ns, ns / floor, composed > 0 ? ns / composed : 0.0,
+               pixelsPerFrame / ns * 1e9);
     }
     return 0;
 }

@@ -16,7 +16,7 @@ struct Recorder {
     DriverState previous;  // after the last presented frame
 };
 
-void OnPresent(const uint8_t* frame, const uint8_t (*)[3], uint32_t, void* user) {
+void OnPresent(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t, void* user) {
     Recorder& recorder = *static_cast<Recorder*>(user);
     Frame f;
     // At the present angleY, wavePhase and frameStep are still this
@@ -26,6 +26,7 @@ void OnPresent(const uint8_t* frame, const uint8_t (*)[3], uint32_t, void* user)
     f.before.textTimer = recorder.previous.textTimer;
     f.before.textStartX = recorder.previous.textStartX;
     f.picture.assign(frame, frame + FrameBytes);
+    memcpy(f.palette, palette, sizeof f.palette);
     recorder.frames.push_back(std::move(f));
     recorder.previous = driverState;
 }

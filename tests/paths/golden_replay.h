@@ -18,6 +18,7 @@ struct Frame {
     // this frame, the banner fields as the previous frame left them.
     DriverState before;
     std::vector<uint8_t> picture;  // the 64000 bytes presented
+    uint8_t palette[256][3];       // the palette they were shown with (6-bit)
 };
 
 // Runs the show over the tick list in the file at path and returns its
