@@ -34,6 +34,7 @@ struct Options {
     std::vector<std::string> unset;  // "NAME"
     std::string stdoutPath;          // empty: inherit
     std::string stderrPath;
+    int stdoutFd = -1;               // standard output, when no path is given
     int passFd = -1;                 // kept open in the child as descriptor 3
 };
 
@@ -48,6 +49,7 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const Options& options 
         const int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
     }
+    if (options.stdoutPath.empty() && options.stdoutFd >= 0) dup2(options.stdoutFd, STDOUT_FILENO);
     if (!options.stderrPath.empty()) {
         const int fd = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDERR_FILENO);

@@ -13,6 +13,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +82,13 @@ protected:
         x_ = nullptr;
     }
 
+    void TearDown() override {
+        if (quavers_ > 0 && subprocess::Running(quavers_)) {
+            kill(quavers_, SIGKILL);
+            subprocess::Wait(quavers_, 10);
+        }
+    }
+
     void Start() {
         directory_ = subprocess::TempDirectory();
         subprocess::Options options;
@@ -89,7 +98,7 @@ protected:
         options.stderrPath = directory_ + "/stderr";
         quavers_ = subprocess::Spawn({QUAVERS_BINARY}, options);
         window_ = FindWindow(20);
-        ASSERT_NE(window_, 0u) << "no quavers window";
+        ASSERT_NE(window_, 0u) << "no quavers window; " << subprocess::ReadFile(directory_ + "/stderr");
     }
 
     // Exit code and standard output after the end was asked for.
@@ -99,26 +108,31 @@ protected:
         EXPECT_EQ(subprocess::ReadFile(directory_ + "/stdout"), Farewell);
     }
 
+    // The viewable window named quavers, wherever a window manager put it.
+    static Window Search(Window parent, int depth) {
+        Window root, up, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (!XQueryTree(x_, parent, &root, &up, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(x_, children[i], &name) && name) {
+                if (strcmp(name, "quavers") == 0 && XGetWindowAttributes(x_, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+                XFree(name);
+            }
+            if (!found && depth > 0) found = Search(children[i], depth - 1);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
     Window FindWindow(double seconds) {
         const double end = subprocess::Now() + seconds;
         while (subprocess::Now() < end) {
-            Window root, parent, *children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
-                for (unsigned i = 0; i < count && !found; ++i) {
-                    char* name = nullptr;
-                    XWindowAttributes attributes;
-                    if (XFetchName(x_, children[i], &name) && name) {
-                        if (strcmp(name, "quavers") == 0 && XGetWindowAttributes(x_, children[i], &attributes) &&
-                            attributes.map_state == IsViewable)
-                            found = children[i];
-                        XFree(name);
-                    }
-                }
-                if (children) XFree(children);
-            }
-            if (found) return found;
+            if (Window found = Search(DefaultRootWindow(x_), 2)) return found;
             subprocess::Pause(0.05);
         }
         return 0;
@@ -209,10 +223,30 @@ TEST_F(WindowTest, ClosingTheWindowCountsAsEscape) {
     ExpectOrderlyEnd();
 }
 
-TEST_F(WindowTest, SigtermCountsAsEscape) {
-    Start();
+TEST_F(WindowTest, SigtermAndSigintCountAsEscape) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Start();
+        kill(quavers_, signal);
+        ExpectOrderlyEnd();
+    }
+}
+
+TEST_F(WindowTest, AClosedStandardOutputChangesNothing) {
+    directory_ = subprocess::TempDirectory();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    close(pipeFds[0]);  // writes get EPIPE
+    subprocess::Options options;
+    options.set = {"DISPLAY=" + display_};
+    options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.stdoutFd = pipeFds[1];
+    quavers_ = subprocess::Spawn({QUAVERS_BINARY}, options);
+    close(pipeFds[1]);
+    window_ = FindWindow(20);
+    ASSERT_NE(window_, 0u);
     kill(quavers_, SIGTERM);
-    ExpectOrderlyEnd();
+    EXPECT_EQ(subprocess::Wait(quavers_, 20), 0);
 }
 
 TEST_F(WindowTest, OtherKeysDoNotEndTheShow) {
@@ -225,6 +259,104 @@ TEST_F(WindowTest, OtherKeysDoNotEndTheShow) {
         XSync(x_, False);
         subprocess::Pause(0.1);
     }
+    subprocess::Pause(0.5);
+    EXPECT_TRUE(subprocess::Running(quavers_));
+    PressEscape();
+    ExpectOrderlyEnd();
+}
+
+// With a window manager (openbox), as on a desktop: fullscreen and back,
+// and a minimised window that keeps its clock without using the processor.
+class ManagedWindowTest : public WindowTest {
+protected:
+    static void SetUpTestSuite() {
+        WindowTest::SetUpTestSuite();
+        subprocess::Options options;
+        options.set = {"DISPLAY=" + display_};
+        options.stdoutPath = "/dev/null";
+        options.stderrPath = "/dev/null";
+        manager_ = subprocess::Spawn({"openbox", "--sm-disable"}, options);
+        // the manager is up when it owns the screen's manager selection
+        const Atom selection = XInternAtom(x_, "WM_S0", False);
+        const double end = subprocess::Now() + 20;
+        while (XGetSelectionOwner(x_, selection) == None && subprocess::Now() < end) subprocess::Pause(0.05);
+        ASSERT_NE(XGetSelectionOwner(x_, selection), static_cast<Window>(None)) << "openbox did not start";
+    }
+    static void TearDownTestSuite() {
+        if (manager_ > 0) {
+            kill(manager_, SIGTERM);
+            subprocess::Wait(manager_, 10);
+        }
+        WindowTest::TearDownTestSuite();
+    }
+
+    void Key(std::vector<KeySym> chord) {
+        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+        for (KeySym key : chord) XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, key), True, CurrentTime);
+        for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+            XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, *key), False, CurrentTime);
+        XSync(x_, False);
+    }
+
+    bool SizeBecomes(int width, int height) {
+        const double end = subprocess::Now() + 10;
+        XWindowAttributes attributes{};
+        while (subprocess::Now() < end) {
+            if (XGetWindowAttributes(x_, window_, &attributes) && attributes.width == width && attributes.height == height)
+                return true;
+            subprocess::Pause(0.05);
+        }
+        return false;
+    }
+
+    double CpuSeconds() {
+        const std::string stat = subprocess::ReadFile("/proc/" + std::to_string(quavers_) + "/stat");
+        const char* p = stat.c_str() + stat.rfind(')') + 2;
+        for (int field = 3; field < 14; ++field) p = strchr(p, ' ') + 1;
+        unsigned long user = 0, system = 0;
+        sscanf(p, "%lu %lu", &user, &system);
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+    static inline pid_t manager_ = -1;
+};
+
+TEST_F(ManagedWindowTest, F11AndAltEnterToggleFullscreenAndLeavingRestoresTheSize) {
+    Start();
+    ASSERT_TRUE(SizeBecomes(1600, 1200));
+    struct Toggle {
+        std::vector<KeySym> chord;
+    };
+    for (const Toggle& toggle : {Toggle{{XK_F11}}, Toggle{{XK_Alt_L, XK_Return}}}) {
+        Key(toggle.chord);
+        EXPECT_TRUE(SizeBecomes(1920, 1440)) << "no fullscreen";
+        Key(toggle.chord);
+        EXPECT_TRUE(SizeBecomes(1600, 1200)) << "the window's size did not come back";
+    }
+    EXPECT_TRUE(subprocess::Running(quavers_));
+    PressEscape();
+    ExpectOrderlyEnd();
+}
+
+TEST_F(ManagedWindowTest, MinimisedItUsesNoProcessorAndGoesOnWhenRestored) {
+    Start();
+    subprocess::Pause(0.5);
+    XIconifyWindow(x_, window_, DefaultScreen(x_));
+    XSync(x_, False);
+    XWindowAttributes attributes{};
+    const double end = subprocess::Now() + 10;
+    while (XGetWindowAttributes(x_, window_, &attributes) && attributes.map_state == IsViewable && subprocess::Now() < end)
+        subprocess::Pause(0.05);
+    ASSERT_NE(attributes.map_state, IsViewable);
+    subprocess::Pause(0.5);
+    const double before = CpuSeconds();
+    subprocess::Pause(2);
+    // shown, the show takes a tenth of a core here; minimised, next to none
+    EXPECT_LE(CpuSeconds() - before, 0.04);
+    XMapRaised(x_, window_);
+    XSync(x_, False);
+    window_ = FindWindow(10);
+    ASSERT_NE(window_, 0u);
     subprocess::Pause(0.5);
     EXPECT_TRUE(subprocess::Running(quavers_));
     PressEscape();
