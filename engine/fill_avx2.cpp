@@ -9,14 +9,6 @@
 
 namespace {
 
-// cond ? a : b as a conditional move: GCC turns a plain ?: (even with a
-// hint that it is unpredictable) into a branch on the span's width, which
-// is mispredicted about every other row.
-inline uint8_t* Choose(bool cond, uint8_t* a, uint8_t* b) {
-    asm("test %2, %2\n\tcmovne %1, %0" : "+r"(b) : "r"(a), "r"(cond) : "cc");
-    return b;
-}
-
 struct Avx2Spans {
     // Bits 16..23 of the eight lanes, lane 0 in the lowest byte.
     static uint64_t Bytes(__m256i shades) {
@@ -29,41 +21,36 @@ struct Avx2Spans {
     static void Store8(uint8_t* pixel, uint64_t bytes) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_cvtsi64_si128(static_cast<int64_t>(bytes)));
     }
-    // Spans of 1..16 pixels take the same eight stores whatever their
-    // width: 8, 4, 2 and 1 bytes from the span's left end and the same from
-    // its right end, which together cover any width. A store that the width
-    // cannot take (an 8-byte store into a 5-pixel span) goes to a scratch
-    // row instead of the frame, so no branch depends on the width.
+    // A span is written with stores that may overlap but never go past it:
+    // 8-byte stores from the left and one more ending at its last pixel;
+    // below 8 pixels two 4-byte, two 2-byte or one 1-byte store. (Always
+    // making all eight kinds of store, the unneeded ones into a scratch
+    // row, measured slower than these branches.)
     static void Write(uint8_t* pixel, int32_t count, uint32_t shade, int32_t step) {
-        uint8_t scratch[16];
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step));
-        if (count > 16) {
-            // whole groups of 8 from the left; the last 8 or fewer below
-            __m256i shades = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(shade)), steps);
+        const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(shade)),
+                                               _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
+        if (count >= 8) {
+            __m256i shades = first;
             const __m256i eightSteps = _mm256_set1_epi32(wide::WrapMul(step, 8));
-            do {
-                Store8(pixel, Bytes(shades));
+            for (int32_t at = 0; at < count - 8; at += 8) {
+                Store8(pixel + at, Bytes(shades));
                 shades = _mm256_add_epi32(shades, eightSteps);
-                pixel += 8;
-                count -= 8;
-                shade += static_cast<uint32_t>(wide::WrapMul(step, 8));
-            } while (count > 16);
+            }
+            const __m256i last = _mm256_add_epi32(first, _mm256_set1_epi32(wide::WrapMul(step, count - 8)));
+            Store8(pixel + count - 8, Bytes(last));
+            return;
         }
-        // head: pixels 0..7; tail: pixels count - 8 .. count - 1 (those left
-        // of pixel 0 are computed but never stored)
-        const uint64_t head = Bytes(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(shade)), steps));
-        const uint32_t tailShade = shade + static_cast<uint32_t>(wide::WrapMul(step, count - 8));
-        const uint64_t tail = Bytes(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(tailShade)), steps));
-        uint8_t* const end = pixel + count;
-        Store8(Choose(count >= 8, pixel, scratch), head);
-        Store8(Choose(count >= 8, end - 8, scratch), tail);
-        _mm_storeu_si32(Choose(count >= 4, pixel, scratch), _mm_cvtsi32_si128(static_cast<int32_t>(head)));
-        _mm_storeu_si32(Choose(count >= 4, end - 4, scratch), _mm_cvtsi32_si128(static_cast<int32_t>(tail >> 32)));
-        _mm_storeu_si16(Choose(count >= 2, pixel, scratch), _mm_cvtsi32_si128(static_cast<int32_t>(head)));
-        _mm_storeu_si16(Choose(count >= 2, end - 2, scratch), _mm_cvtsi32_si128(static_cast<int32_t>(tail >> 48)));
-        pixel[0] = static_cast<uint8_t>(head);
-        end[-1] = static_cast<uint8_t>(tail >> 56);
+        const uint64_t bytes = Bytes(first);  // pixels 0..7, of which count are wanted
+        if (count >= 4) {
+            _mm_storeu_si32(pixel, _mm_cvtsi32_si128(static_cast<int32_t>(bytes)));
+            _mm_storeu_si32(pixel + count - 4, _mm_cvtsi32_si128(static_cast<int32_t>(bytes >> (8 * (count - 4)))));
+        } else if (count >= 2) {
+            _mm_storeu_si16(pixel, _mm_cvtsi32_si128(static_cast<int32_t>(bytes)));
+            _mm_storeu_si16(pixel + count - 2, _mm_cvtsi32_si128(static_cast<int32_t>(bytes >> (8 * (count - 2)))));
+        } else {
+            *pixel = static_cast<uint8_t>(bytes);
+        }
     }
 };
 
