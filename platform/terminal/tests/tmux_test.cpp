@@ -31,7 +31,8 @@ protected:
     // goes to a file instead of the pane.
     void Start(bool redirect) {
         std::ofstream script(directory_ + "/pane.sh");
-        script << "stty -g > " << directory_ << "/before\n"
+        script << "ulimit -c 0\n"
+               << "stty -g > " << directory_ << "/before\n"
                << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\"' " << QUAVERS_BINARY
                << (redirect ? " > " + directory_ + "/stdout" : std::string()) << "\n"
                << "echo $? > " << directory_ << "/rc\n"
@@ -73,9 +74,9 @@ protected:
     bool Ended() { return !subprocess::ReadFile(directory_ + "/rc").empty(); }
 
     // The program ended with exit code 0 and left the terminal as it was.
-    void ExpectRestored() {
+    void ExpectRestored(const std::string& code = "0") {
         ASSERT_TRUE(WaitFor([&] { return Ended(); }, 20)) << Pane();
-        EXPECT_EQ(subprocess::ReadFile(directory_ + "/rc"), "0\n");
+        EXPECT_EQ(subprocess::ReadFile(directory_ + "/rc"), code + "\n");
         ASSERT_TRUE(WaitFor([&] { return !subprocess::ReadFile(directory_ + "/after").empty(); }, 10));
         EXPECT_EQ(subprocess::ReadFile(directory_ + "/after"), subprocess::ReadFile(directory_ + "/before"));
         EXPECT_EQ(Format("#{alternate_on}"), "0");
@@ -121,6 +122,48 @@ TEST_F(TmuxTest, SignalsEndTheShowAndRestoreTheTerminal) {
         EXPECT_EQ(subprocess::ReadFile(directory_ + "/stdout"), FarewellLine + "\r\n\r\n" + Credit + "\r\n");
         TearDown();
     }
+}
+
+TEST_F(TmuxTest, ACrashSignalRestoresTheTerminalBeforeTheProgramDies) {
+    Start(false);
+    kill(pid_, SIGSEGV);
+    ExpectRestored(std::to_string(128 + SIGSEGV));
+}
+
+// The width of the picture: the columns from the first to the last half
+// block on any line of the pane.
+int PictureColumns(const std::string& pane) {
+    int widest = 0;
+    size_t start = 0;
+    while (start < pane.size()) {
+        size_t end = pane.find('\n', start);
+        if (end == std::string::npos) end = pane.size();
+        const std::string line = pane.substr(start, end - start);
+        int column = 0, first = -1, last = -1;
+        for (size_t i = 0; i < line.size(); ++column) {
+            const bool block = line.compare(i, HalfBlock.size(), HalfBlock) == 0;
+            if (block) {
+                if (first < 0) first = column;
+                last = column;
+            }
+            i += (static_cast<unsigned char>(line[i]) >= 0xC0) ? (block ? HalfBlock.size() : 2) : 1;
+        }
+        if (first >= 0 && last - first + 1 > widest) widest = last - first + 1;
+        start = end + 1;
+    }
+    return widest;
+}
+
+TEST_F(TmuxTest, TheTerminalGrowingRefitsThePicture) {
+    Start(false);
+    const int before = PictureColumns(Pane());
+    EXPECT_LE(before, 100);
+    EXPECT_GT(before, 60);
+    Tmux({"resize-window", "-t", "q", "-x", "200", "-y", "60"});
+    // 60 rows of cells hold 160 columns of a 4:3 picture
+    EXPECT_TRUE(WaitFor([&] { return PictureColumns(Pane()) > 120; }, 10)) << PictureColumns(Pane());
+    Tmux({"send-keys", "-t", "q", "Escape"});
+    ExpectRestored();
 }
 
 TEST_F(TmuxTest, CtrlZStopsWithTheTerminalRestoredAndResumingRedraws) {
