@@ -1,0 +1,27 @@
+// The quavers program with nowhere to show the show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/native/tests/subprocess.h"
+
+namespace {
+
+TEST(Program, WithNoDisplayAndNoTerminalItSaysSoAndNamesTheRenderCommand) {
+    const std::string directory = subprocess::TempDirectory();
+    subprocess::Options options;
+    // no display variables; Spawn leaves the child without a controlling
+    // terminal
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.stdoutPath = directory + "/stdout";
+    options.stderrPath = directory + "/stderr";
+    const int code = subprocess::Wait(subprocess::Spawn({QUAVERS_BINARY}, options), 20);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(subprocess::ReadFile(directory + "/stdout"), "");
+    const std::string error = subprocess::ReadFile(directory + "/stderr");
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_NE(error.find("no display and no terminal"), std::string::npos) << error;
+    EXPECT_NE(error.find("quavers-render"), std::string::npos) << error;
+}
+
+}  // namespace
