@@ -117,7 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"clip of one pixel",
                  {-100, -100, 7, 500, 50, 7, 0, 400, 7}, Clip{200, 150, 200, 150}, {{150, 200, {7}}}, 150, 150},
         FillCase{"the whole frame", {-1000, -1000, 9, 3000, 0, 9, 0, 3000, 9}, Clip{0, 0, 319, 199},
-                 {{0, 0, std::vector<int>(320, 9)}, {199, 0, std::vector<int>(320, 9)}}, 0, 199}));
+                 {{0, 0, std::vector<int>(320, 9)}, {199, 0, std::vector<int>(320, 9)}}, 0, 199},
+        // 32942 rows of upper edge leave the short point 0.5026 columns
+        // short of the middle corner; one row on, its span ends at column
+        // 320 (or -1), past every corner: the clip must still cut it
+        FillCase{"a tall triangle's span ends past its corners, right",
+                 {284, -32768, 50, 0, 174, 50, 319, 175, 50},
+                 Scene,
+                 {{16, 2, std::vector<int>(318, 50)}, {174, 1, std::vector<int>(319, 50)}, {175, 319, {50}}, {176, 0, {}}},
+                 16, 175},
+        FillCase{"a tall triangle's span ends past its corners, left",
+                 {35, -32768, 50, 319, 174, 50, 0, 175, 50},
+                 Scene,
+                 {{16, 0, std::vector<int>(318, 50)}, {174, 0, std::vector<int>(319, 50)}, {175, 0, {50}}, {176, 0, {}}},
+                 16, 175}));
 
 // The middle row of the top-clip case, drawn with and without the clip:
 // the rows above the clip rectangle only move the edge points.

@@ -5,7 +5,8 @@
 //    shades anywhere in the 16-bit range, clip rectangles of every shape,
 //    some empty);
 //  - against the literal model of tests/support/fill_model.h, on triangles
-//    whose corners stay within -2000..2000.
+//    whose corners stay within -2000..2000 (and some tall ones that reach
+//    row -32768, where the short edge falls furthest behind).
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -85,6 +86,17 @@ void RandomClip(std::mt19937& random, Case& t) {
     }
 }
 
+// Corners between the clip columns, the top corner tens of thousands of
+// rows above the clip: the short edge's truncated steps can then leave a
+// span end more than half a column past the corners.
+void TallInsideColumns(std::mt19937& random, Case& t) {
+    for (int i = 0; i < 3; ++i) t.x[i] = Between(random, t.left, t.right);
+    t.y[0] = Between(random, -32768, -32000);
+    t.y[1] = Between(random, t.top, t.bottom);
+    t.y[2] = static_cast<int16_t>(std::min<int>(t.y[1] + Between(random, 0, 3), 32767));
+    if (random() % 2) std::swap(t.y[0], t.y[2]);
+}
+
 // First pixel where actual differs from expected, as text; empty if none.
 std::string FirstDifference(const uint8_t* actual, const uint8_t* expected) {
     if (memcmp(actual, expected, 64000) == 0) return {};
@@ -97,8 +109,8 @@ std::string FirstDifference(const uint8_t* actual, const uint8_t* expected) {
 
 TEST(FillProperty, ClippedEqualsWholeFrameCutToTheRectangle) {
     std::mt19937 random(20261212);
-    GuardedFrame clipped;
-    std::vector<uint8_t> whole(64000), expected(64000);
+    GuardedFrame clipped, whole;
+    std::vector<uint8_t> expected(64000);
     constexpr int Triangles = 100000;
     for (int n = 0; n < Triangles; ++n) {
         Case t;
@@ -108,21 +120,23 @@ TEST(FillProperty, ClippedEqualsWholeFrameCutToTheRectangle) {
             t.c[i] = Shade(random);
         }
         RandomClip(random, t);
+        if (n % 10 == 0 && t.left <= t.right && t.top <= t.bottom) TallInsideColumns(random, t);
         const uint8_t background = static_cast<uint8_t>(random());
 
-        memset(whole.data(), background, whole.size());
-        Engine(t, 0, 0, 319, 199, whole.data());
+        whole.Fill(background);
+        Engine(t, 0, 0, 319, 199, whole.frame());
         clipped.Fill(background);
         Engine(t, t.left, t.top, t.right, t.bottom, clipped.frame());
 
         memset(expected.data(), background, expected.size());
         if (t.left <= t.right)
             for (int y = t.top; y <= t.bottom; ++y)
-                memcpy(&expected[y * 320 + t.left], &whole[y * 320 + t.left], static_cast<size_t>(t.right - t.left + 1));
+                memcpy(&expected[y * 320 + t.left], whole.frame() + y * 320 + t.left, static_cast<size_t>(t.right - t.left + 1));
         const std::string difference = FirstDifference(clipped.frame(), expected.data());
         ASSERT_EQ(difference, "") << "triangle " << n << ": " << t.Describe();
         if (n % 1000 == 999 || n == Triangles - 1) {
             ASSERT_EQ(clipped.GuardDamage(), "") << "within triangles up to " << n;
+            ASSERT_EQ(whole.GuardDamage(), "") << "whole-frame fills, within triangles up to " << n;
         }
     }
 }
@@ -154,6 +168,7 @@ TEST(FillProperty, MatchesTheLiteralModel) {
         } else {
             RandomClip(random, t);
         }
+        if (n % 50 == 0 && t.left <= t.right && t.top <= t.bottom) TallInsideColumns(random, t);
         const uint8_t background = static_cast<uint8_t>(random());
         actual.Fill(background);
         memset(expected.data(), background, expected.size());
