@@ -69,6 +69,26 @@ uint16_t savedVectorOffset;
 uint16_t savedVectorSegment;
 uint8_t minimumStep;
 
+#ifdef QUAVERS_DOS_BENCH
+// The benchmark build (QUAVERSB.COM): once 182 timer ticks (10 s) have
+// passed, the frame cycle finds Esc held; after the farewell the program
+// writes how many frames it showed in how many ticks.
+constexpr uint32_t BenchTicks = 182;
+uint32_t benchFrames;
+uint32_t benchTicks;
+
+char* Decimal(char* out, uint32_t value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+#endif
+
 }  // namespace
 
 extern "C" void KeyboardEntry();
@@ -220,9 +240,25 @@ uint8_t TakeTickStep() {
         : "=&q"(ticks)
         : "r"(BiosDataSegment), "i"(TickCountOffset)
         : "memory");
+#ifdef QUAVERS_DOS_BENCH
+    ++benchFrames;
+    benchTicks += ticks;
+    if (benchTicks >= BenchTicks) KeyboardByte(0x01);
+#endif
     return static_cast<uint8_t>(minimumStep + ticks);
 }
 
 // ---- entry ------------------------------------------------------------------------
 
-extern "C" int DosMain() { return RunProgram(); }
+extern "C" int DosMain() {
+    const int code = RunProgram();
+#ifdef QUAVERS_DOS_BENCH
+    char line[40] = "frames=";
+    char* p = Decimal(line + 7, benchFrames);
+    const char ticksText[] = " ticks=";
+    for (const char* t = ticksText; *t; ++t) *p++ = *t;
+    *Decimal(p, benchTicks) = 0;
+    WriteTextLine(line);
+#endif
+    return code;
+}
