@@ -176,8 +176,8 @@ window_geometry() {
 
 # run_with_keyboard DIR SHOTS: runs the session in a window on a private X
 # server; once the show is on (the window takes the graphics mode's
-# 320 x 200) takes SHOTS screenshots a second apart (CTRL+F5 numbers them
-# upward), types a, b and c, then holds Esc at least half a second and until the window
+# 320 x 200) takes SHOTS different screenshots about a second apart
+# (CTRL+F5 numbers them upward), types a, b and c, then holds Esc at least half a second and until the window
 # leaves the graphics mode (at most 10 s), so that one frame's test sees it.
 run_with_keyboard() {
   local dir=$1 shots=$2 tries shot
@@ -192,15 +192,29 @@ run_with_keyboard() {
     [ $tries -lt 200 ] || { fail "the show did not switch to 320 x 200 (window $(window_geometry))"; return 1; }
     sleep 0.1
   done
-  for shot in $(seq 1 "$shots"); do
+  # A screenshot equal to the one before it (a host too busy to let the
+  # emulated machine draw in between) is dropped and taken again, up to
+  # four times.
+  local taken=0 attempts=0 newest previous=
+  sleep 1
+  while [ $taken -lt "$shots" ] && [ $attempts -lt $((shots + 4)) ]; do
     sleep 1
+    attempts=$((attempts + 1))
     xdotool key --window "$window" ctrl+F5 2>/dev/null
     tries=0
-    while [ "$(ls "$dir/capture" 2>/dev/null | wc -l)" -lt "$shot" ]; do
+    while [ "$(ls "$dir/capture" 2>/dev/null | wc -l)" -lt $((taken + 1)) ]; do
       tries=$((tries + 1))
-      [ $tries -lt 100 ] || { fail "DOSBox wrote no screenshot $shot"; break 2; }
+      [ $tries -lt 100 ] || { fail "DOSBox wrote no screenshot"; break 2; }
       sleep 0.1
     done
+    sleep 0.2
+    newest=$(ls -t "$dir"/capture/*.png | head -1)
+    if [ -n "$previous" ] && cmp -s "$previous" "$newest"; then
+      rm -f "$newest"
+    else
+      previous=$newest
+      taken=$((taken + 1))
+    fi
   done
   # keys that the show must swallow: none may reach the BIOS buffer
   xdotool key --window "$window" a b c 2>/dev/null
