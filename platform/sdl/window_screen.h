@@ -47,7 +47,7 @@ int InitialScale(int usableWidth, int usableHeight);
 // texture of the output's size, which is then copied 1:1. Works with any
 // renderer, including the software one of SDL's offscreen video driver:
 //
-//   SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1); SDL_Init(SDL_INIT_VIDEO);
+//   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1); SDL_Init(SDL_INIT_VIDEO);
 //   window = SDL_CreateWindow("", 0, 0, 960, 720, 0);
 //   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 //   sdl::Picture picture(renderer);

@@ -128,11 +128,11 @@ TEST(CrispScaler, WholeSizesAreNearestNeighbourAndOthersBlendOnlyNeighbours) {
     }
 }
 
-// The whole per-frame path on the offscreen driver: at 1600 x 1200 every
+// The whole per-frame path on the dummy video driver: at 1600 x 1200 every
 // picture pixel is an exact 5 x 6 block of its palette colour; at other
 // sizes the letterbox is black and the picture covers the 4:3 area.
 TEST(Picture, DrawsThePictureScaledWithTheLetterbox) {
-    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "offscreen", 1), 0);
+    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     native::Palette palette;
     for (int i = 0; i < 256; ++i) palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63), 63);
