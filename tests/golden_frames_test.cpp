@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -117,7 +118,8 @@ TEST_F(GoldenFrames, EveryFrameMatchesItsLine) {
         report += "line " + std::to_string(i + 1) + "\n  - " + e + "\n  + " + a + "\n";
         ++shown;
     }
-    EXPECT_EQ(report, "") << "frames differ from " << path << " (first differences; - golden, + actual):\n" << report;
+    if (!report.empty())
+        ADD_FAILURE() << "frames differ from " << path << " (first differences; - golden, + actual):\n" << report;
 }
 
 TEST_F(GoldenFrames, Pictures) {
@@ -149,14 +151,13 @@ TEST_F(GoldenFrames, Pictures) {
             diff[p * 3 + 2] = same ? vga::Scale6To8(c[2]) / 3 : 0;
         }
         if (differing == 0) continue;
-        const std::string actualPath = "actual_" + PictureName(frame);
-        const std::string diffPath = "diff_" + PictureName(frame);
+        const std::string actualPath = std::filesystem::absolute("actual_" + PictureName(frame)).string();
+        const std::string diffPath = std::filesystem::absolute("diff_" + PictureName(frame)).string();
         std::string writeError;
         pictures::WriteIndexedPng(actualPath, pixels.data(), 320, 200, replay->palette, true, writeError);
         pictures::WriteRgbPng(diffPath, diff.data(), 320, 200, writeError);
         ADD_FAILURE() << "frame " << frame << ": " << differing << " pixels differ from " << golden
-                      << "; wrote " << actualPath << " and " << diffPath << " (differing pixels red) in the test's "
-                      << "working directory " << writeError;
+                      << "; wrote " << actualPath << " and " << diffPath << " (differing pixels red) " << writeError;
     }
 }
 
