@@ -56,6 +56,13 @@ void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
     for (int y = 0; y < 200; ++y) {
         const uint32_t* in = source + y * 320;
         uint32_t* wide = &wide_[static_cast<size_t>(y) * w];
+        if (!acrossBlends_ && w % 320 == 0) {
+            // a whole multiple across: each picture pixel m times
+            const size_t m = w / 320;
+            for (size_t x = 0; x < 320; ++x)
+                for (size_t k = 0; k < m; ++k) wide[x * m + k] = in[x];
+            continue;
+        }
         if (!acrossBlends_) {
             for (size_t x = 0; x < w; ++x) wide[x] = in[columns_[x].a];
             continue;
