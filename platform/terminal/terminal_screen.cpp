@@ -89,7 +89,7 @@ public:
     void Run() override {
         std::vector<Input> inputs;
         for (;;) {
-            pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {fd_, static_cast<short>(entered_ ? POLLIN : 0), 0}};
+            pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {hungUp_ ? -1 : fd_, static_cast<short>(entered_ ? POLLIN : 0), 0}};
             int timeout = 250;
             const int64_t deadline = parser_.Deadline();
             if (deadline >= 0) {
@@ -97,7 +97,12 @@ public:
                 timeout = wait < 0 ? 0 : wait < 250 ? static_cast<int>(wait) : 250;
             }
             const int ready = poll(fds, 2, timeout);
-            if (ready < 0 && errno != EINTR) return;
+            if (ready < 0 && errno != EINTR) pacing::SleepUntil(pacing::MonotonicNow() + 10000000);
+            if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                // the terminal is gone: the show ends as with SIGHUP
+                hungUp_ = true;
+                link_.RequestQuit();
+            }
             if (ready > 0 && (fds[0].revents & POLLIN)) {
                 char drain[64];
                 while (read(wakeRead_, drain, sizeof drain) > 0) {
@@ -246,6 +251,7 @@ private:
     termios saved_{};
     bool entered_ = false;
     bool kitty_ = false;
+    bool hungUp_ = false;
     uint8_t appliedMode_ = native::TextMode;
     InputParser parser_;
     HalfBlocks blocks_;
