@@ -5,7 +5,10 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/keyboard_ticks.h"
@@ -71,6 +74,30 @@ TEST(Link, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
     EXPECT_EQ(shot.frame[63999], 2);
     EXPECT_EQ(shot.palette.rgb[7], (native::Rgb{255, 0, 0}));
     EXPECT_FALSE(link.TakeFrame(shot, seen));
+}
+
+}  // namespace
+
+namespace {
+
+// The show's thread waits while nothing is shown, until the screen shows
+// again or a quit is asked for.
+TEST(Link, AHiddenScreenHoldsTheShowUntilShownOrQuit) {
+    for (bool quit : {false, true}) {
+        native::Link link;
+        link.SetHidden(true);
+        std::atomic<bool> released{false};
+        std::thread show([&] {
+            link.WaitWhileHidden();
+            released.store(true);
+        });
+        for (int i = 0; i < 20 && !released.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(released.load()) << quit;
+        if (quit) link.RequestQuit();
+        else link.SetHidden(false);
+        show.join();
+        EXPECT_TRUE(released.load());
+    }
 }
 
 }  // namespace
