@@ -140,6 +140,13 @@ TEST_F(GoldenFrames, Pictures) {
         ASSERT_EQ(png.width, 320);
         ASSERT_EQ(png.height, 200);
         ASSERT_EQ(png.bitDepth, 8);
+        ASSERT_EQ(png.palette.size(), 256u) << golden;
+        for (int e = 0; e < 256; ++e) {
+            const uint8_t* c = replay->palette[e];
+            EXPECT_TRUE(png.palette[e].red == vga::Scale6To8(c[0]) && png.palette[e].green == vga::Scale6To8(c[1]) &&
+                        png.palette[e].blue == vga::Scale6To8(c[2]))
+                << golden << ": palette entry " << e << " differs from the show's";
+        }
         int differing = 0;
         std::vector<uint8_t> diff(320 * 200 * 3);
         for (int p = 0; p < 64000; ++p) {
