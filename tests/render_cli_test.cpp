@@ -125,8 +125,8 @@ TEST_P(RenderBadArguments, UsageAndCode2) {
     const Result r = RunRender(GetParam(), directory);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    // the usage line, after at most one line that says what was wrong
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("([^\n]*\n)?usage: quavers-render [^\n]*\n"))) << r.err;
+    // one line: the usage, with what was wrong
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("usage: quavers-render [^\n]*\n"))) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderBadArguments,

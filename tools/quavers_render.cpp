@@ -19,7 +19,7 @@
 namespace {
 
 const char Usage[] =
-    "usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE] [--heap BYTES]\n";
+    "usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE] [--heap BYTES]";
 
 struct Outputs {
     FILE* raw = nullptr;
@@ -51,7 +51,8 @@ void OnOutput(const char* bytes, size_t count, void*) {
 }
 
 int BadArguments(const std::string& why) {
-    fprintf(stderr, "quavers-render: %s\n%s", why.c_str(), Usage);
+    // one line: what was wrong, then how to call
+    fprintf(stderr, "%s (quavers-render: %s)\n", Usage, why.c_str());
     return 2;
 }
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            fputs(Usage, stdout);
+            printf("%s\n", Usage);
             return 0;
         }
         if (i + 1 >= argc) return BadArguments("missing value after " + option);
