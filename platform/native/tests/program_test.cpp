@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/native/tests/subprocess.h"
 
@@ -22,6 +23,7 @@ TEST(Program, WithNoDisplayAndNoTerminalItSaysSoAndNamesTheRenderCommand) {
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_NE(error.find("no display and no terminal"), std::string::npos) << error;
     EXPECT_NE(error.find("quavers-render"), std::string::npos) << error;
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <stdio.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,9 +88,11 @@ protected:
             kill(quavers_, SIGKILL);
             subprocess::Wait(quavers_, 10);
         }
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
     }
 
     void Start() {
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
         directory_ = subprocess::TempDirectory();
         subprocess::Options options;
         options.set = {"DISPLAY=" + display_};
@@ -233,7 +236,6 @@ TEST_F(WindowTest, SigtermAndSigintCountAsEscape) {
 }
 
 TEST_F(WindowTest, AClosedStandardOutputChangesNothing) {
-    directory_ = subprocess::TempDirectory();
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     close(pipeFds[0]);  // writes get EPIPE

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -25,7 +26,10 @@ protected:
         static int count = 0;
         socket_ = "quavers-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     }
-    void TearDown() override { Tmux({"kill-server"}); }
+    void TearDown() override {
+        Tmux({"kill-server"});
+        std::filesystem::remove_all(directory_);
+    }
 
     // Starts the program in a 100 x 40 pane; redirect: its standard output
     // goes to a file instead of the pane.
@@ -114,13 +118,16 @@ TEST_F(TmuxTest, CtrlCEndsTheShowAsEscapeDoes) {
 TEST_F(TmuxTest, SignalsEndTheShowAndRestoreTheTerminal) {
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        SetUp();
+        if (signal != SIGTERM) {
+            // a fresh pane and folder for the next signal
+            TearDown();
+            SetUp();
+        }
         // drawn on the terminal even with standard output redirected
         Start(true);
         kill(pid_, signal);
         ExpectRestored();
         EXPECT_EQ(subprocess::ReadFile(directory_ + "/stdout"), FarewellLine + "\r\n\r\n" + Credit + "\r\n");
-        TearDown();
     }
 }
 
