@@ -133,8 +133,12 @@ int Main(const Options& options, Stats* stats) {
     const sigset_t handled = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
-    static State storage;
-    state = &storage;
+    // never destroyed: a library that ends the process with exit() from
+    // the main thread (Xlib when the display goes away) must not wait in
+    // the destructor of a condition variable that the show's thread is
+    // waiting on
+    static State* storage = new State;
+    state = storage;
     const int64_t origin = pacing::MonotonicNow();
     state->retrace = std::make_unique<pacing::Retrace>(origin);
     state->ticks = std::make_unique<pacing::TickStep>(origin);
