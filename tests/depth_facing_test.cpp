@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "support/sort_model.h"
 
 namespace {
 
@@ -59,24 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"all equal", {3, 3, 3, 3, 3, 3}, 6, {4, 5, 6, 1, 2, 3}},
         SortCase{"pivot smallest", {0, 5, 5, 9, 1}, 5, {4, 3, 2, 5, 1}}));
 
-// The method itself, step by step, so that the order of equal depths can be
-// compared on many inputs.
-void ModelQuickSort(std::vector<DepthRecord>& r, int16_t lo, int16_t hi) {
-    if (lo >= hi) return;
-    const int32_t pivot = r[lo].depth;
-    int16_t i = lo, j = hi;
-    do {
-        while (i <= hi && r[i].depth > pivot) ++i;
-        while (j >= lo && r[j].depth < pivot) --j;
-        if (i <= j) {
-            std::swap(r[i], r[j]);
-            ++i;
-            --j;
-        }
-    } while (i <= j);
-    if (i < hi) ModelQuickSort(r, i, hi);
-    if (j > lo) ModelQuickSort(r, lo, j);
-}
 
 TEST(SortDepthRecords, MatchesTheMethodOnManyInputs) {
     std::mt19937 random(2024);

@@ -15,6 +15,7 @@
 
 #include "driver/driver.h"
 #include "platform/common/pacing.h"
+#include "platform/common/write_all.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
@@ -48,17 +49,6 @@ struct State {
 };
 
 State* state = nullptr;
-
-void WriteAll(int fd, const char* bytes, size_t count) {
-    // a closed or broken standard output changes nothing
-    while (count > 0) {
-        const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-}
 
 void WritePendingText() {
     std::string& pending = state->text->pending();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/common/pacing.h"
+#include "platform/common/write_all.h"
 #include "platform/native/palette.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/terminal_input.h"
@@ -48,16 +49,6 @@ void OnCrash(int signal) {
     // SA_RESETHAND made the default action current: it follows when the
     // handler returns
     raise(signal);
-}
-
-void WriteAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
 }
 
 class TerminalScreen final : public native::Screen {

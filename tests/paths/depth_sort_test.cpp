@@ -11,25 +11,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "support/sort_model.h"
 
 namespace {
 
-void LiteralSort(std::vector<DepthRecord>& r, int16_t lo, int16_t hi) {
-    if (lo >= hi) return;
-    const int32_t pivot = r[lo].depth;
-    int16_t i = lo, j = hi;
-    do {
-        while (i <= hi && r[i].depth > pivot) ++i;
-        while (j >= lo && r[j].depth < pivot) --j;
-        if (i <= j) {
-            std::swap(r[i], r[j]);
-            ++i;
-            --j;
-        }
-    } while (i <= j);
-    if (i < hi) LiteralSort(r, i, hi);
-    if (j > lo) LiteralSort(r, lo, j);
-}
 
 std::vector<uint16_t> Faces(const std::vector<DepthRecord>& r) {
     std::vector<uint16_t> faces;
@@ -44,7 +29,7 @@ void ExpectSameOrder(const std::vector<int32_t>& depths) {
     expected = actual;
     actual.push_back(DepthRecord{999, 4242});
     SortDepthRecords(actual[0], static_cast<int16_t>(depths.size()));
-    LiteralSort(expected, 0, static_cast<int16_t>(static_cast<int>(depths.size()) - 1));
+    ModelQuickSort(expected, 0, static_cast<int16_t>(static_cast<int>(depths.size()) - 1));
     ASSERT_EQ(actual.back().face, 999);
     ASSERT_EQ(actual.back().depth, 4242);
     actual.pop_back();
