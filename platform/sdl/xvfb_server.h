@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,13 +39,21 @@ struct Server {
                 if ((x = XOpenDisplay(name.c_str()))) break;
                 subprocess::Pause(0.1);
             }
-            if (x && DisplayWidth(x, 0) == width && DisplayHeight(x, 0) == height) {
+            // another test may have started a server on the same number a
+            // moment earlier: the server answering must be the one we started
+            if (x && LockHolder(n) == pid && DisplayWidth(x, 0) == width && DisplayHeight(x, 0) == height) {
                 display = name;
                 return true;
             }
             Stop();
         }
         return false;
+    }
+
+    // The process that holds display n: the pid Xvfb writes to its lock file.
+    static pid_t LockHolder(int n) {
+        const std::string lock = subprocess::ReadFile("/tmp/.X" + std::to_string(n) + "-lock");
+        return static_cast<pid_t>(atol(lock.c_str()));
     }
 
     void Stop() {
