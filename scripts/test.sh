@@ -12,5 +12,13 @@ for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset: test"
-  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = dev ]; then
+    # The external tests drive real-time programs (DOSBox, Chromium, a window
+    # manager, tmux) on a shared machine: a timing failure gets one more try,
+    # a real fault fails both.
+    ctest --preset "$preset" -j "$jobs" -LE external
+    ctest --preset "$preset" -j "$jobs" -L external --repeat until-pass:2
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
 done

@@ -135,7 +135,7 @@ protected:
     Window FindWindow(double seconds) {
         const double end = subprocess::Now() + seconds;
         while (subprocess::Now() < end) {
-            if (Window found = Search(DefaultRootWindow(x_), 2)) return found;
+            if (Window found = Search(DefaultRootWindow(x_), 4)) return found;
             subprocess::Pause(0.05);
         }
         return 0;
