@@ -83,6 +83,13 @@ void ShowFarewell();
 
 // Composes the five notes into FrameBuffer from angleY and wavePhase.
 void DrawNotes();
+// Puts a note's 72 face records, laid out as DrawNotes lays them out (face
+// f at position f - 1 with its depth), in the order SortDepthRecords gives
+// them. turn is the note's turn about Y (0..1023), on which alone those
+// depths depend: a hint for the hosted build, which remembers the order
+// per turn and gives it again when the depths are the same; the DOS build
+// sorts every time.
+void SortNoteFaces(DepthRecord* records, uint16_t turn);
 // Advances the banner timer, switches the text when due, draws it.
 void DrawBanner(uint8_t frameStep);
 // Draws one glyph in colour 255 with its top-left pixel at (x + 1, y + 1).

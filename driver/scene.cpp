@@ -80,8 +80,8 @@ void DrawNotes() {
     }
     for (uint16_t k = 0; k < NoteCount; ++k) {
         const int16_t wave = WaveTable[PhaseOffset * k + driverState.wavePhase];
-        PlaceNote(static_cast<uint16_t>(NoteSpacingTurn * k + driverState.angleY), static_cast<int32_t>(wave) + BaseDistance,
-                  64 * k + 32);
+        const uint16_t turn = static_cast<uint16_t>(NoteSpacingTurn * k + driverState.angleY);
+        PlaceNote(turn, static_cast<int32_t>(wave) + BaseDistance, 64 * k + 32);
 
         for (uint16_t f = 0; f < NoteFaceCount; ++f) {
             const Face& face = NoteFaces[f];
@@ -89,7 +89,7 @@ void DrawNotes() {
             FaceDepths[f].depth = WrapAdd32(WrapAdd32(NotePoints[face.vertex1 - 1].z, NotePoints[face.vertex2 - 1].z),
                                             NotePoints[face.vertex3 - 1].z);
         }
-        SortDepthRecords(FaceDepths[0], NoteFaceCount);
+        SortNoteFaces(FaceDepths, turn);
 
         for (uint16_t v = 0; v < NoteVertexCount; ++v) {
             const Point3& p = NotePoints[v];

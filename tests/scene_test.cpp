@@ -62,6 +62,8 @@ protected:
 TEST_F(Scene, MatchesTheStepByStepComposition) {
     std::vector<uint8_t> expected(FrameBytes);
     int compared = 0;
+    // twice: the second time the face orders are the remembered ones
+    for (int pass = 0; pass < 2; ++pass)
     for (int angle = 0; angle < 1024; angle += 13)
         for (int phase : {0, 1, 16, 63, 64, 100, 127, 128, 200, 255}) {
             if ((angle / 13 + phase) % 3 != 0 && phase != 0) continue;
@@ -76,7 +78,7 @@ TEST_F(Scene, MatchesTheStepByStepComposition) {
                 ASSERT_EQ(FrameBuffer[i], expected[i]) << "angleY " << angle << " wavePhase " << phase << ": column "
                                                        << i % 320 << " row " << i / 320;
         }
-    EXPECT_GT(compared, 100);
+    EXPECT_GT(compared, 200);
 }
 
 TEST_F(Scene, DrawsOnlyRows16To183AndOverDrawsWhatIsThere) {
@@ -99,6 +101,33 @@ TEST_F(Scene, DrawsOnlyRows16To183AndOverDrawsWhatIsThere) {
                     }
                 }
             EXPECT_GT(drawn, 5000) << "angleY " << angle << " wavePhase " << phase;
+        }
+}
+
+// The face order for a turn is remembered, but only ever given again for
+// the very same depths: tie-heavy depths, the same depths again, then
+// other depths under the same turn (one tie moved, all equal, all
+// different), each against the sort itself.
+TEST(SortNoteFaces, GivesTheSortsOrderForTheDepthsItIsGiven) {
+    auto depthsOf = [](int pattern, int f) -> int32_t {
+        switch (pattern) {
+            case 0: return (f * 7) % 5;                     // five depths, many ties
+            case 1: return f == 40 ? 3 : (f * 7) % 5;       // one record's depth moved
+            case 2: return 9;                               // all equal
+            default: return (f * 37) % 72 - 36;             // all different
+        }
+    };
+    for (uint16_t turn : {0, 5, 1023})
+        for (int pattern : {0, 0, 1, 0, 2, 3, 3, 0}) {
+            DepthRecord actual[72], expected[72];
+            for (int f = 0; f < 72; ++f)
+                actual[f] = expected[f] = DepthRecord{static_cast<uint16_t>(f + 1), depthsOf(pattern, f)};
+            SortNoteFaces(actual, turn);
+            SortDepthRecords(expected[0], 72);
+            for (int j = 0; j < 72; ++j) {
+                ASSERT_EQ(actual[j].face, expected[j].face) << "turn " << turn << " pattern " << pattern << " place " << j;
+                ASSERT_EQ(actual[j].depth, expected[j].depth) << "turn " << turn << " pattern " << pattern << " place " << j;
+            }
         }
 }
 
