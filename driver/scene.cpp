@@ -24,6 +24,9 @@ struct Corner {
 };
 Corner NoteCorners[NoteVertexCount];
 
+// The faces of the note that face the viewer, in drawing order.
+const Face* ShownFaces[NoteFaceCount];
+
 // The mesh after its turn about X, which is the same for every note: the
 // first step of RotatePoints, done once per frame instead of once per note.
 Point3 UprightVertices[NoteVertexCount];
@@ -96,12 +99,23 @@ void DrawNotes() {
             NoteCorners[v] = Corner{Low16(p.x), Low16(p.y), CornerShade(wave, Low16(p.z))};
         }
 
+        // The faces that face the viewer, in drawing order, listed first
+        // without a branch on each face's facing (which no predictor
+        // guesses), then filled.
+        uint16_t shown = 0;
         for (uint16_t j = 0; j < NoteFaceCount; ++j) {
             const Face& face = NoteFaces[FaceDepths[j].face - 1];
             const Corner& p = NoteCorners[face.vertex1 - 1];
             const Corner& q = NoteCorners[face.vertex2 - 1];
             const Corner& r = NoteCorners[face.vertex3 - 1];
-            if (FacingValue(p.x, p.y, q.x, q.y, r.x, r.y) >= 0) continue;  // turned away or edge-on
+            ShownFaces[shown] = &face;
+            shown = static_cast<uint16_t>(shown + (FacingValue(p.x, p.y, q.x, q.y, r.x, r.y) < 0));  // else turned away or edge-on
+        }
+        for (uint16_t j = 0; j < shown; ++j) {
+            const Face& face = *ShownFaces[j];
+            const Corner& p = NoteCorners[face.vertex1 - 1];
+            const Corner& q = NoteCorners[face.vertex2 - 1];
+            const Corner& r = NoteCorners[face.vertex3 - 1];
             FillShadedTriangle(p.x, p.y, p.shade, q.x, q.y, q.shade, r.x, r.y, r.shade, ClipLeft, ClipTop, ClipRight,
                                ClipBottom, FrameBuffer);
         }

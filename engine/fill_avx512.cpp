@@ -1,32 +1,213 @@
-// The fill with AVX-512 (F, BW, VL) span writes: sixteen shades at a time
-// as shade + k * step, their bits 16..23 narrowed to bytes, and one masked
-// store for the last 1..16 pixels, so a span costs no loop and no branch
-// on its width up to 16 pixels.
+// The fill with AVX-512 (F, BW, VL): the rows of a triangle are worked out
+// sixteen at a time, one row per lane, and then each span is written with
+// one masked store of sixteen shades.
+//
+// A lane does for its row what the row walk does, with changes that leave
+// every value as it is:
+//
+//   - the edge points of row y + k come from the first row's in closed
+//     form, first point + k * step (32-bit wrap, so identical to adding
+//     the step k times); the short point takes the upper step for the rows
+//     above the middle corner and the lower step after them;
+//   - the span's shade step is divided with a reciprocal and an exact
+//     correction (DivideBySmall, and Divide for the rare wide spans);
+//   - columns are always clipped: where the triangle lies between the clip
+//     columns clipping changes nothing.
+//
+// Rows that draw nothing (below the triangle, or clipped away) get an
+// empty store mask, so the sixteen stores of a block run without a branch;
+// only spans longer than sixteen pixels take a second, rare loop.
 #include <immintrin.h>
+
+// GCC 12 takes the undefined vectors that its intrinsics start from for
+// uninitialized values (a known false alarm of -W(maybe-)uninitialized).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 #include "engine/fill_paths.h"
 #include "engine/fill_wide.h"
 
 namespace {
 
-struct Avx512Spans {
-    // Bits 16..23 of each lane. (The all-lanes masked forms say the same as
-    // the plain ones without GCC 12's false maybe-uninitialized warning.)
-    static __m128i Bytes(__m512i shades) {
-        return _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, shades, 16));
+inline __m512i Lanes() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+// floor(m / d) for 8 lanes, m <= 2^31 unsigned, 1 <= d <= 65536, give or
+// take one. The reciprocal estimate (relative error below 2^-14) is refined
+// twice by Newton's step to a relative error near 2^-51; m times it is then
+// within 2^31 * 2^-50 = 2^-19 of m / d, and a quotient that is not whole
+// lies at least 1/d >= 2^-16 below the next whole number, so truncating
+// gives floor(m / d) or, for a whole quotient approached from below, one
+// less.
+inline __m256i RoughQuotient(__m256i m, __m256i d) {
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d divisor = _mm512_cvtepi32_pd(d);
+    __m512d r = _mm512_rcp14_pd(divisor);
+    r = _mm512_fmadd_pd(r, _mm512_fnmadd_pd(divisor, r, one), r);
+    r = _mm512_fmadd_pd(r, _mm512_fnmadd_pd(divisor, r, one), r);
+    return _mm512_cvttpd_epu32(_mm512_mul_pd(_mm512_cvtepu32_pd(m), r));
+}
+
+// n / d truncated toward zero in each lane, for any 32-bit n and
+// 1 <= d <= 65536: the quotient of the magnitudes from RoughQuotient, put
+// right by the remainder m - q * d (small, so exact in 32 bits), then given
+// n's sign. -2^31 / 1 is -2^31 as in 32-bit division.
+inline __m512i Divide(__m512i n, __m512i d) {
+    const __m512i sign = _mm512_srai_epi32(n, 31);
+    const __m512i m = _mm512_sub_epi32(_mm512_xor_si512(n, sign), sign);
+    __m512i q = _mm512_inserti64x4(
+        _mm512_castsi256_si512(RoughQuotient(_mm512_castsi512_si256(m), _mm512_castsi512_si256(d))),
+        RoughQuotient(_mm512_extracti64x4_epi64(m, 1), _mm512_extracti64x4_epi64(d, 1)), 1);
+    const __m512i remainder = _mm512_sub_epi32(m, _mm512_mullo_epi32(q, d));
+    const __m512i oneEach = _mm512_set1_epi32(1);
+    q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(remainder, _mm512_setzero_si512()), q, oneEach);
+    q = _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(remainder, d), q, oneEach);
+    return _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign);
+}
+
+// floor(2^32 / d) for d = 2..31; for d = 0 and 1, 2^32 - 1.
+constexpr uint32_t SmallReciprocal(uint32_t d) { return d < 2 ? 0xFFFFFFFFu : static_cast<uint32_t>((uint64_t{1} << 32) / d); }
+#define QUAVERS_R8(d) SmallReciprocal(d), SmallReciprocal(d + 1), SmallReciprocal(d + 2), SmallReciprocal(d + 3), \
+    SmallReciprocal(d + 4), SmallReciprocal(d + 5), SmallReciprocal(d + 6), SmallReciprocal(d + 7)
+alignas(64) constexpr uint32_t SmallReciprocals[32] = {QUAVERS_R8(0), QUAVERS_R8(8), QUAVERS_R8(16), QUAVERS_R8(24)};
+#undef QUAVERS_R8
+
+// n / d truncated toward zero, 0 where d is 0, for widths 0 <= d < 32.
+// With r = floor(2^32 / d) (2^32 - 1 for d = 1), q = floor(m * r / 2^32)
+// is floor(m / d) or one less for every m < 2^32: m * r / 2^32 lies within
+// m / 2^32 < 1 below m / d. The remainder m - q * d tells which. Width 0
+// (a one-pixel span) is masked to 0.
+inline __m512i DivideBySmall(__m512i n, __m512i d) {
+    const __m512i sign = _mm512_srai_epi32(n, 31);
+    const __m512i m = _mm512_sub_epi32(_mm512_xor_si512(n, sign), sign);
+    const __m512i r = _mm512_permutex2var_epi32(_mm512_load_si512(SmallReciprocals), d,
+                                                _mm512_load_si512(SmallReciprocals + 16));
+    // high halves of the 64-bit products, even lanes then odd lanes
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(m, r), 32);
+    const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(m, 32), _mm512_srli_epi64(r, 32));
+    __m512i q = _mm512_mask_mov_epi32(even, 0xAAAA, odd);
+    const __m512i remainder = _mm512_sub_epi32(m, _mm512_mullo_epi32(q, d));
+    q = _mm512_mask_add_epi32(q, _mm512_cmpge_epu32_mask(remainder, d), q, _mm512_set1_epi32(1));
+    return _mm512_maskz_mov_epi32(_mm512_test_epi32_mask(d, d), _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign));
+}
+
+// n / d truncated, 0 where d is 0 (0 <= d <= 65536).
+inline __m512i DivideOrZero(__m512i n, __m512i d) {
+    const __mmask16 nonzero = _mm512_test_epi32_mask(d, d);
+    return _mm512_maskz_mov_epi32(nonzero, Divide(n, _mm512_max_epi32(d, _mm512_set1_epi32(1))));
+}
+
+// Bits 16..23 of each lane, lane 0 in the lowest byte: byte 2 of every
+// lane to the front of its 128-bit quarter, then the four quarters' fronts
+// together.
+inline __m128i ShadeBytes(__m512i shades) {
+    const __m512i pick = _mm512_set4_epi32(-1, -1, -1, 0x0E0A0602);
+    const __m512i fronts = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    return _mm512_castsi512_si128(_mm512_permutexvar_epi32(fronts, _mm512_shuffle_epi8(shades, pick)));
+}
+
+// Rounds 16.16 columns to whole ones: ((v >> 15) + 1) >> 1.
+inline __m512i RoundColumns(__m512i v) {
+    return _mm512_srai_epi32(_mm512_add_epi32(_mm512_srai_epi32(v, 15), _mm512_set1_epi32(1)), 1);
+}
+
+struct SixteenRows {
+    static void EdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
+                          int32_t y2, int32_t y3, int32_t* steps) {
+        wide::DivideEdgeSteps(X1, X2, X3, C1, C2, C3, y1, y2, y3, steps);
     }
-    static void Write(uint8_t* pixel, int32_t count, uint32_t shade, int32_t step) {
-        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        __m512i shades = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(shade)),
-                                          _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step)));
-        while (count > 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), Bytes(shades));
-            shades = _mm512_add_epi32(shades, _mm512_set1_epi32(wide::WrapMul(step, 16)));
-            pixel += 16;
-            count -= 16;
+
+    template <bool ClipColumns>
+    static void Draw(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
+                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
+                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
+                     int32_t clipRight) {
+        const __m512i lanes = Lanes();
+        // rows below y that still advance the short point along the upper edge
+        const __m512i upperRows = _mm512_set1_epi32(middleRow > y ? middleRow - y : 0);
+        const __m512i rowsLeft = _mm512_set1_epi32(lastRow - y);
+        const __m512i sixteen = _mm512_set1_epi32(16);
+        alignas(64) int32_t offset[16], storeMask[16], shade[16], step[16];
+        for (int32_t block = 0; block <= lastRow - y; block += 16) {
+            const __m512i k = _mm512_add_epi32(lanes, _mm512_set1_epi32(block));  // rows below y
+            const __m512i kUpper = _mm512_min_epi32(k, upperRows);
+            const __m512i kLower = _mm512_sub_epi32(k, kUpper);
+            const __m512i longXs = _mm512_add_epi32(_mm512_set1_epi32(longPointX),
+                                                    _mm512_mullo_epi32(k, _mm512_set1_epi32(longX)));
+            const __m512i longCs = _mm512_add_epi32(_mm512_set1_epi32(longPointC),
+                                                    _mm512_mullo_epi32(k, _mm512_set1_epi32(longC)));
+            const __m512i shortXs = _mm512_add_epi32(
+                _mm512_add_epi32(_mm512_set1_epi32(shortPointX), _mm512_mullo_epi32(kUpper, _mm512_set1_epi32(upperX))),
+                _mm512_mullo_epi32(kLower, _mm512_set1_epi32(lowerX)));
+            const __m512i shortCs = _mm512_add_epi32(
+                _mm512_add_epi32(_mm512_set1_epi32(shortPointC), _mm512_mullo_epi32(kUpper, _mm512_set1_epi32(upperC))),
+                _mm512_mullo_epi32(kLower, _mm512_set1_epi32(lowerC)));
+
+            // equal x: the long-edge point is the left end
+            const __mmask16 shortIsLeft = _mm512_cmpgt_epi32_mask(longXs, shortXs);
+            const __m512i leftX = _mm512_mask_mov_epi32(longXs, shortIsLeft, shortXs);
+            const __m512i rightX = _mm512_mask_mov_epi32(shortXs, shortIsLeft, longXs);
+            const __m512i leftC = _mm512_mask_mov_epi32(longCs, shortIsLeft, shortCs);
+            const __m512i rightC = _mm512_mask_mov_epi32(shortCs, shortIsLeft, longCs);
+            const __m512i left = RoundColumns(leftX), right = RoundColumns(rightX);
+            const __m512i widths = _mm512_sub_epi32(right, left);
+            const __m512i shadeSpans = _mm512_sub_epi32(rightC, leftC);
+            // spans of 32 pixels and more are rare (rows past the triangle's
+            // last have no say)
+            const __mmask16 inTriangle = _mm512_cmple_epi32_mask(k, rowsLeft);
+            const __m512i steps = _mm512_mask_cmpge_epi32_mask(inTriangle, widths, _mm512_set1_epi32(32)) == 0
+                                      ? DivideBySmall(shadeSpans, widths)
+                                      : DivideOrZero(shadeSpans, widths);
+
+            // the shade runs on over the columns left of the clip
+            const __m512i first = _mm512_max_epi32(left, _mm512_set1_epi32(clipLeft));
+            const __m512i last = _mm512_min_epi32(right, _mm512_set1_epi32(clipRight));
+            const __m512i shades = _mm512_add_epi32(_mm512_add_epi32(leftC, _mm512_set1_epi32(0x8000)),
+                                                    _mm512_mullo_epi32(_mm512_sub_epi32(first, left), steps));
+            const __mmask16 drawn = inTriangle & _mm512_cmple_epi32_mask(first, last);
+            const __m512i count = _mm512_add_epi32(_mm512_sub_epi32(last, first), _mm512_set1_epi32(1));
+
+            // the first sixteen pixels of each drawn span: a mask of
+            // min(count, 16) ones; nothing for the other rows
+            const __m512i rows = _mm512_add_epi32(k, _mm512_set1_epi32(y));
+            _mm512_store_si512(offset, _mm512_maskz_add_epi32(drawn, _mm512_mullo_epi32(rows, _mm512_set1_epi32(320)), first));
+            _mm512_store_si512(storeMask, _mm512_maskz_sub_epi32(drawn,
+                                                                 _mm512_sllv_epi32(_mm512_set1_epi32(1), _mm512_min_epi32(count, sixteen)),
+                                                                 _mm512_set1_epi32(1)));
+            _mm512_store_si512(shade, shades);
+            _mm512_store_si512(step, steps);
+            for (int lane = 0; lane < 16; ++lane) {
+                const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi32(shade[lane]),
+                                                      _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step[lane])));
+                _mm_mask_storeu_epi8(frame + offset[lane], static_cast<__mmask16>(storeMask[lane]), ShadeBytes(ramp));
+            }
+
+            // the rest of the spans longer than sixteen pixels
+            __mmask16 longer = drawn & _mm512_cmpgt_epi32_mask(count, sixteen);
+            if (longer != 0) {
+                alignas(64) int32_t counts[16];
+                _mm512_store_si512(counts, count);
+                while (longer != 0) {
+                    const unsigned lane = static_cast<unsigned>(__builtin_ctz(longer));
+                    longer = static_cast<__mmask16>(longer & (longer - 1));
+                    const int32_t lineStep = step[lane];
+                    uint8_t* pixel = frame + offset[lane] + 16;
+                    __m512i ramp = _mm512_add_epi32(
+                        _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(shade[lane]) +
+                                                               16u * static_cast<uint32_t>(lineStep))),
+                        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(lineStep)));
+                    const __m512i sixteenSteps = _mm512_set1_epi32(wide::WrapMul(lineStep, 16));
+                    int32_t rest = counts[lane] - 16;
+                    for (; rest > 16; rest -= 16, pixel += 16) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), ShadeBytes(ramp));
+                        ramp = _mm512_add_epi32(ramp, sixteenSteps);
+                    }
+                    _mm_mask_storeu_epi8(pixel, static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<uint32_t>(rest))),
+                                         ShadeBytes(ramp));
+                }
+            }
         }
-        const __mmask16 mask = static_cast<__mmask16>(_bzhi_u32(0xFFFFu, static_cast<uint32_t>(count)));
-        _mm_mask_storeu_epi8(pixel, mask, Bytes(shades));
     }
 };
 
@@ -35,5 +216,5 @@ struct Avx512Spans {
 void FillShadedTriangleAvx512(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
                               int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
                               int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
-    wide::Fill<Avx512Spans>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    wide::Fill<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }

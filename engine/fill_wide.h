@@ -3,8 +3,9 @@
 // that leave every value as it is:
 //
 //   - the span's shade step, a truncating division by the span's width
-//     (1 .. 65536), is a multiplication by a table reciprocal for widths
-//     below ReciprocalWidths, and a division above;
+//     (1 .. 65536), and the edge steps, divisions by row differences, are
+//     multiplications by a table reciprocal for divisors below
+//     ReciprocalWidths, and divisions above;
 //   - the upper and lower rows share one loop;
 //   - the pixels of a span are written by the including file's
 //     SpanWriter::Write(pixel, count, shade, step), count >= 1, which writes
@@ -54,10 +55,9 @@ inline int32_t SpanStep(int32_t n, int32_t width) {
     return static_cast<int32_t>((quotient ^ sign) - sign);
 }
 
-inline int32_t EdgeStep(int32_t from, int32_t to, int32_t yFrom, int32_t yTo) {
-    if (yFrom == yTo) return 0;
-    return WrapSub(to, from) / (yTo - yFrom);
-}
+// Edge step per row, the row difference yTo - yFrom being 0 .. 65535: the
+// same quotient by the same reciprocals (0 for a flat edge).
+inline int32_t EdgeStep(int32_t from, int32_t to, int32_t yFrom, int32_t yTo) { return SpanStep(WrapSub(to, from), yTo - yFrom); }
 
 struct Corner {
     int32_t x, y, c;
@@ -108,8 +108,41 @@ inline void DrawRows(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleR
     }
 }
 
-// The whole triangle; the steps before the rows are the portable fill's.
+// The edge steps one division at a time: upper x, upper shade, lower x,
+// lower shade, long x, long shade.
+inline void DivideEdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
+                            int32_t y2, int32_t y3, int32_t* steps) {
+    steps[0] = EdgeStep(X1, X2, y1, y2);
+    steps[1] = EdgeStep(C1, C2, y1, y2);
+    steps[2] = EdgeStep(X2, X3, y2, y3);
+    steps[3] = EdgeStep(C2, C3, y2, y3);
+    steps[4] = EdgeStep(X1, X3, y1, y3);
+    steps[5] = EdgeStep(C1, C3, y1, y3);
+}
+
+// The rows of a triangle one at a time, each span written by SpanWriter.
 template <class SpanWriter>
+struct RowByRow {
+    static void EdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
+                          int32_t y2, int32_t y3, int32_t* steps) {
+        DivideEdgeSteps(X1, X2, X3, C1, C2, C3, y1, y2, y3, steps);
+    }
+    template <bool ClipColumns>
+    static void Draw(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
+                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
+                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
+                     int32_t clipRight) {
+        DrawRows<SpanWriter, ClipColumns>(frame, y, lastRow, middleRow, longPointX, longPointC, shortPointX,
+                                          shortPointC, longX, longC, upperX, upperC, lowerX, lowerC, clipLeft,
+                                          clipRight);
+    }
+};
+
+// The whole triangle; the steps before the rows are the portable fill's.
+// Rows::EdgeSteps gives the six edge steps as DivideEdgeSteps does, and
+// Rows::Draw<ClipColumns> draws rows y..lastRow from the edge points of
+// row y on, as DrawRows does.
+template <class Rows>
 inline void Fill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
                  int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                  uint8_t* frame) {
@@ -120,9 +153,10 @@ inline void Fill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int
 
     const int32_t X1 = ToFixed(a.x), X2 = ToFixed(b.x), X3 = ToFixed(c.x);
     const int32_t C1 = ToFixed(a.c), C2 = ToFixed(b.c), C3 = ToFixed(c.c);
-    const int32_t upperX = EdgeStep(X1, X2, a.y, b.y), upperC = EdgeStep(C1, C2, a.y, b.y);
-    const int32_t lowerX = EdgeStep(X2, X3, b.y, c.y), lowerC = EdgeStep(C2, C3, b.y, c.y);
-    const int32_t longX = EdgeStep(X1, X3, a.y, c.y), longC = EdgeStep(C1, C3, a.y, c.y);
+    int32_t steps[6];
+    Rows::EdgeSteps(X1, X2, X3, C1, C2, C3, a.y, b.y, c.y, steps);
+    const int32_t upperX = steps[0], upperC = steps[1], lowerX = steps[2], lowerC = steps[3];
+    const int32_t longX = steps[4], longC = steps[5];
 
     int32_t y = a.y;
     if (y < clipTop) y = clipTop;
@@ -149,11 +183,11 @@ inline void Fill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int
     const bool insideColumns = a.x >= clipLeft && b.x >= clipLeft && c.x >= clipLeft && a.x <= clipRight &&
                                b.x <= clipRight && c.x <= clipRight && static_cast<int32_t>(c.y) - a.y < 32768;
     if (insideColumns)
-        DrawRows<SpanWriter, false>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX,
-                                    longC, upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
-    else
-        DrawRows<SpanWriter, true>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX,
+        Rows::template Draw<false>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX,
                                    longC, upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
+    else
+        Rows::template Draw<true>(frame, y, lastRow, b.y, longPointX, longPointC, shortPointX, shortPointC, longX,
+                                  longC, upperX, upperC, lowerX, lowerC, clipLeft, clipRight);
 }
 
 }  // namespace wide
