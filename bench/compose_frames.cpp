@@ -2,7 +2,7 @@
 // nothing else, so that callgrind can count the instructions of
 // golden::Compose alone (bench/callgrind.sh).
 //
-//   quavers_compose_frames PATH ROUNDS     PATH: portable, avx2, avx512, best
+//   quavers_compose_frames PATH ROUNDS     PATH: portable, avx2, avx512, avx512vbmi, best
 #include <string.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: quavers_compose_frames (portable|avx2|avx512|best) ROUNDS\n");
+        fprintf(stderr, "usage: quavers_compose_frames (portable|avx2|avx512|avx512vbmi|best) ROUNDS\n");
         return 2;
     }
     FillPath path = BestFillPath();

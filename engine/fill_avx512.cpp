@@ -9,10 +9,14 @@
 //     form, first point + k * step (32-bit wrap, so identical to adding
 //     the step k times); the short point takes the upper step for the rows
 //     above the middle corner and the lower step after them;
+//   - a triangle between the clip columns is not clipped (its spans stay
+//     between them, see the portable fill);
 //   - the span's shade step is divided with a reciprocal and an exact
 //     correction (DivideBySmall, and Divide for the rare wide spans);
-//   - columns are always clipped: where the triangle lies between the clip
-//     columns clipping changes nothing.
+//
+// The same file built with QUAVERS_FILL_VBMI (fill_avx512_vbmi.cpp) is the
+// path for processors with AVX-512 VBMI, which gathers a span's shade bytes
+// in one byte permutation instead of two steps.
 //
 // Rows that draw nothing (below the triangle, or clipped away) get an
 // empty store mask, so the sixteen stores of a block run without a branch;
@@ -102,9 +106,15 @@ inline __m512i DivideOrZero(__m512i n, __m512i d) {
 // lane to the front of its 128-bit quarter, then the four quarters' fronts
 // together.
 inline __m128i ShadeBytes(__m512i shades) {
+#if QUAVERS_FILL_VBMI
+    // with VBMI in one byte permutation
+    const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E3A3632, 0x2E2A2622, 0x1E1A1612, 0x0E0A0602);
+    return _mm512_castsi512_si128(_mm512_permutexvar_epi8(pick, shades));
+#else
     const __m512i pick = _mm512_set4_epi32(-1, -1, -1, 0x0E0A0602);
     const __m512i fronts = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     return _mm512_castsi512_si128(_mm512_permutexvar_epi32(fronts, _mm512_shuffle_epi8(shades, pick)));
+#endif
 }
 
 // Rounds 16.16 columns to whole ones: ((v >> 15) + 1) >> 1.
@@ -124,25 +134,43 @@ struct SixteenRows {
                      int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
                      int32_t clipRight) {
         const __m512i lanes = Lanes();
-        // rows below y that still advance the short point along the upper edge
-        const __m512i upperRows = _mm512_set1_epi32(middleRow > y ? middleRow - y : 0);
-        const __m512i rowsLeft = _mm512_set1_epi32(lastRow - y);
         const __m512i sixteen = _mm512_set1_epi32(16);
-        alignas(64) int32_t offset[16], storeMask[16], shade[16], step[16];
+        const __m512i one = _mm512_set1_epi32(1);
+        // Rows y .. y + upperRows - 1 advance the short point along the
+        // upper edge, the later ones along the lower edge: row y + k has
+        // short point + k * upper step while k <= upperRows, and from there
+        // on the point at k = upperRows plus (k - upperRows) * lower step.
+        const int32_t upperRows = middleRow > y ? middleRow - y : 0;
+        const uint32_t u = static_cast<uint32_t>(upperRows);
+        const int32_t lowerStartX = static_cast<int32_t>(static_cast<uint32_t>(shortPointX) +
+                                                         u * (static_cast<uint32_t>(upperX) - static_cast<uint32_t>(lowerX)));
+        const int32_t lowerStartC = static_cast<int32_t>(static_cast<uint32_t>(shortPointC) +
+                                                         u * (static_cast<uint32_t>(upperC) - static_cast<uint32_t>(lowerC)));
+        // Each edge point of the block's sixteen rows, first point + k *
+        // step, moved on by 16 steps from block to block.
+        auto start = [&lanes](int32_t point, int32_t step) {
+            return _mm512_add_epi32(_mm512_set1_epi32(point), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step)));
+        };
+        __m512i longXs = start(longPointX, longX), longCs = start(longPointC, longC);
+        __m512i upperXs = start(shortPointX, upperX), upperCs = start(shortPointC, upperC);
+        __m512i lowerXs = start(lowerStartX, lowerX), lowerCs = start(lowerStartC, lowerC);
+        __m512i rowStarts = start(y * 320, 320);
+        const __m512i longXBlock = _mm512_set1_epi32(wide::WrapMul(longX, 16));
+        const __m512i longCBlock = _mm512_set1_epi32(wide::WrapMul(longC, 16));
+        const __m512i upperXBlock = _mm512_set1_epi32(wide::WrapMul(upperX, 16));
+        const __m512i upperCBlock = _mm512_set1_epi32(wide::WrapMul(upperC, 16));
+        const __m512i lowerXBlock = _mm512_set1_epi32(wide::WrapMul(lowerX, 16));
+        const __m512i lowerCBlock = _mm512_set1_epi32(wide::WrapMul(lowerC, 16));
+        __m512i k = lanes;  // rows below y
+        const __m512i lastK = _mm512_set1_epi32(lastRow - y);
+        const __m512i upperK = _mm512_set1_epi32(upperRows);
+
+        alignas(64) int32_t offset[16], shade[16], step[16];
+        alignas(32) uint16_t storeMask[16];
         for (int32_t block = 0; block <= lastRow - y; block += 16) {
-            const __m512i k = _mm512_add_epi32(lanes, _mm512_set1_epi32(block));  // rows below y
-            const __m512i kUpper = _mm512_min_epi32(k, upperRows);
-            const __m512i kLower = _mm512_sub_epi32(k, kUpper);
-            const __m512i longXs = _mm512_add_epi32(_mm512_set1_epi32(longPointX),
-                                                    _mm512_mullo_epi32(k, _mm512_set1_epi32(longX)));
-            const __m512i longCs = _mm512_add_epi32(_mm512_set1_epi32(longPointC),
-                                                    _mm512_mullo_epi32(k, _mm512_set1_epi32(longC)));
-            const __m512i shortXs = _mm512_add_epi32(
-                _mm512_add_epi32(_mm512_set1_epi32(shortPointX), _mm512_mullo_epi32(kUpper, _mm512_set1_epi32(upperX))),
-                _mm512_mullo_epi32(kLower, _mm512_set1_epi32(lowerX)));
-            const __m512i shortCs = _mm512_add_epi32(
-                _mm512_add_epi32(_mm512_set1_epi32(shortPointC), _mm512_mullo_epi32(kUpper, _mm512_set1_epi32(upperC))),
-                _mm512_mullo_epi32(kLower, _mm512_set1_epi32(lowerC)));
+            const __mmask16 onLower = _mm512_cmpgt_epi32_mask(k, upperK);
+            const __m512i shortXs = _mm512_mask_mov_epi32(upperXs, onLower, lowerXs);
+            const __m512i shortCs = _mm512_mask_mov_epi32(upperCs, onLower, lowerCs);
 
             // equal x: the long-edge point is the left end
             const __mmask16 shortIsLeft = _mm512_cmpgt_epi32_mask(longXs, shortXs);
@@ -153,34 +181,38 @@ struct SixteenRows {
             const __m512i left = RoundColumns(leftX), right = RoundColumns(rightX);
             const __m512i widths = _mm512_sub_epi32(right, left);
             const __m512i shadeSpans = _mm512_sub_epi32(rightC, leftC);
+            const __mmask16 inTriangle = _mm512_cmple_epi32_mask(k, lastK);
             // spans of 32 pixels and more are rare (rows past the triangle's
             // last have no say)
-            const __mmask16 inTriangle = _mm512_cmple_epi32_mask(k, rowsLeft);
             const __m512i steps = _mm512_mask_cmpge_epi32_mask(inTriangle, widths, _mm512_set1_epi32(32)) == 0
                                       ? DivideBySmall(shadeSpans, widths)
                                       : DivideOrZero(shadeSpans, widths);
 
-            // the shade runs on over the columns left of the clip
-            const __m512i first = _mm512_max_epi32(left, _mm512_set1_epi32(clipLeft));
-            const __m512i last = _mm512_min_epi32(right, _mm512_set1_epi32(clipRight));
-            const __m512i shades = _mm512_add_epi32(_mm512_add_epi32(leftC, _mm512_set1_epi32(0x8000)),
-                                                    _mm512_mullo_epi32(_mm512_sub_epi32(first, left), steps));
-            const __mmask16 drawn = inTriangle & _mm512_cmple_epi32_mask(first, last);
-            const __m512i count = _mm512_add_epi32(_mm512_sub_epi32(last, first), _mm512_set1_epi32(1));
+            __m512i first = left, last = right;
+            __m512i shades = _mm512_add_epi32(leftC, _mm512_set1_epi32(0x8000));
+            __mmask16 drawn = inTriangle;
+            if (ClipColumns) {
+                // the shade runs on over the columns left of the clip
+                first = _mm512_max_epi32(left, _mm512_set1_epi32(clipLeft));
+                last = _mm512_min_epi32(right, _mm512_set1_epi32(clipRight));
+                shades = _mm512_add_epi32(shades, _mm512_mullo_epi32(_mm512_sub_epi32(first, left), steps));
+                drawn &= _mm512_cmple_epi32_mask(first, last);
+            }
+            const __m512i count = _mm512_add_epi32(_mm512_sub_epi32(last, first), one);
 
             // the first sixteen pixels of each drawn span: a mask of
             // min(count, 16) ones; nothing for the other rows
-            const __m512i rows = _mm512_add_epi32(k, _mm512_set1_epi32(y));
-            _mm512_store_si512(offset, _mm512_maskz_add_epi32(drawn, _mm512_mullo_epi32(rows, _mm512_set1_epi32(320)), first));
-            _mm512_store_si512(storeMask, _mm512_maskz_sub_epi32(drawn,
-                                                                 _mm512_sllv_epi32(_mm512_set1_epi32(1), _mm512_min_epi32(count, sixteen)),
-                                                                 _mm512_set1_epi32(1)));
+            _mm512_store_si512(offset, _mm512_maskz_add_epi32(drawn, rowStarts, first));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(storeMask),
+                               _mm512_cvtepi32_epi16(_mm512_maskz_sub_epi32(
+                                   drawn, _mm512_sllv_epi32(one, _mm512_min_epi32(count, sixteen)), one)));
             _mm512_store_si512(shade, shades);
             _mm512_store_si512(step, steps);
-            for (int lane = 0; lane < 16; ++lane) {
+            const int32_t rowsInBlock = lastRow - y - block < 15 ? lastRow - y - block + 1 : 16;
+            for (int32_t lane = 0; lane < rowsInBlock; ++lane) {
                 const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi32(shade[lane]),
                                                       _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step[lane])));
-                _mm_mask_storeu_epi8(frame + offset[lane], static_cast<__mmask16>(storeMask[lane]), ShadeBytes(ramp));
+                _mm_mask_storeu_epi8(frame + offset[lane], _load_mask16(&storeMask[lane]), ShadeBytes(ramp));
             }
 
             // the rest of the spans longer than sixteen pixels
@@ -207,14 +239,29 @@ struct SixteenRows {
                                          ShadeBytes(ramp));
                 }
             }
+
+            k = _mm512_add_epi32(k, sixteen);
+            longXs = _mm512_add_epi32(longXs, longXBlock);
+            longCs = _mm512_add_epi32(longCs, longCBlock);
+            upperXs = _mm512_add_epi32(upperXs, upperXBlock);
+            upperCs = _mm512_add_epi32(upperCs, upperCBlock);
+            lowerXs = _mm512_add_epi32(lowerXs, lowerXBlock);
+            lowerCs = _mm512_add_epi32(lowerCs, lowerCBlock);
+            rowStarts = _mm512_add_epi32(rowStarts, _mm512_set1_epi32(16 * 320));
         }
     }
 };
 
 }  // namespace
 
-void FillShadedTriangleAvx512(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                              int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                              int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
+#if QUAVERS_FILL_VBMI
+#define QUAVERS_FILL_NAME FillShadedTriangleAvx512Vbmi
+#else
+#define QUAVERS_FILL_NAME FillShadedTriangleAvx512
+#endif
+void QUAVERS_FILL_NAME(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                       int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                       uint8_t* frame) {
     wide::Fill<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }
+#undef QUAVERS_FILL_NAME

@@ -34,6 +34,7 @@ const char* FillPathName(FillPath path) {
     switch (path) {
         case FillPath::Avx2: return "avx2";
         case FillPath::Avx512: return "avx512";
+        case FillPath::Avx512Vbmi: return "avx512vbmi";
         case FillPath::Portable: break;
     }
     return "portable";
@@ -46,12 +47,15 @@ bool FillPathSupported(FillPath path) {
         case FillPath::Avx512:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+        case FillPath::Avx512Vbmi:
+            return FillPathSupported(FillPath::Avx512) && __builtin_cpu_supports("avx512vbmi");
         case FillPath::Portable: break;
     }
     return true;
 }
 
 FillPath BestFillPath() {
+    if (FillPathSupported(FillPath::Avx512Vbmi)) return FillPath::Avx512Vbmi;
     if (FillPathSupported(FillPath::Avx512)) return FillPath::Avx512;
     if (FillPathSupported(FillPath::Avx2)) return FillPath::Avx2;
     return FillPath::Portable;
@@ -61,6 +65,7 @@ FillFunction FillPathFunction(FillPath path) {
     switch (path) {
         case FillPath::Avx2: return FillShadedTriangleAvx2;
         case FillPath::Avx512: return FillShadedTriangleAvx512;
+        case FillPath::Avx512Vbmi: return FillShadedTriangleAvx512Vbmi;
         case FillPath::Portable: break;
     }
     return FillShadedTrianglePortable;
