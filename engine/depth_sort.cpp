@@ -165,8 +165,3 @@ void SortDepthRecords(DepthRecord& records, int16_t count) {
         hi = waiting[waitingCount].hi;
     }
 }
-
-int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
-    return WrapSub16(WrapMul16(WrapSub16(x2, x1), WrapSub16(y3, y1)),
-                     WrapMul16(WrapSub16(y2, y1), WrapSub16(x3, x1)));
-}

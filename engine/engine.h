@@ -71,7 +71,8 @@ void SortDepthRecords(DepthRecord& records, int16_t count);
 
 // Twice the signed area of the screen triangle, in wrapping 16-bit
 // arithmetic: negative when the corners run counter-clockwise on the screen.
-int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
+// (Defined below, inline: the scene asks it of every face.)
+inline int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
 
 // ---------------------------------------------------------------------------
 // The shaded triangle fill. Corners in any order and winding; the shade is
@@ -97,6 +98,10 @@ inline int16_t WrapAdd16(int16_t a, int16_t b) { return static_cast<int16_t>(sta
 inline int16_t WrapSub16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) - static_cast<uint16_t>(b))); }
 inline int16_t WrapMul16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) * static_cast<uint16_t>(b))); }
 inline int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+
+inline int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+    return WrapSub16(WrapMul16(WrapSub16(x2, x1), WrapSub16(y3, y1)), WrapMul16(WrapSub16(y2, y1), WrapSub16(x3, x1)));
+}
 // A 16-bit integer as 16.16 fixed point.
 inline int32_t ToFixed(int16_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << 16); }
 // floor(v / 65536 + 1/2): the fill's rounding, exact halves go up.

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GlyphCases,
                                            GlyphCase{1, 0, 0, 1, 3}, GlyphCase{0, 50, 50, 2, 2},
                                            GlyphCase{5, 50, 50, 0, 2}, GlyphCase{5, 50, 50, 2, 0},
                                            GlyphCase{40, 303, 183, 2, 2}, GlyphCase{23, 7, 90, 4, 5},
-                                           GlyphCase{28, 200, 150, 2, 2}, GlyphCase{37, 0, 191, 39, 1}));
+                                           GlyphCase{28, 200, 150, 2, 2}, GlyphCase{37, 0, 191, 39, 1},
+                                           GlyphCase{2, 310, 20, 2, 2}, GlyphCase{9, 304, 183, 2, 2}));
 
 TEST_F(Glyphs, EveryGlyphAtTheBannerScale) {
     for (uint16_t g = 0; g <= 40; ++g) {
