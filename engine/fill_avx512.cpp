@@ -16,7 +16,8 @@
 //
 // The same file built with QUAVERS_FILL_VBMI (fill_avx512_vbmi.cpp) is the
 // path for processors with AVX-512 VBMI, which gathers a span's shade bytes
-// in one byte permutation instead of two steps.
+// in one byte permutation instead of two steps, and writes a block whose
+// spans are all eight pixels or fewer two rows per vector.
 //
 // Rows that draw nothing (below the triangle, or clipped away) get an
 // empty store mask, so the sixteen stores of a block run without a branch;
@@ -209,6 +210,39 @@ struct SixteenRows {
             _mm512_store_si512(shade, shades);
             _mm512_store_si512(step, steps);
             const int32_t rowsInBlock = lastRow - y - block < 15 ? lastRow - y - block + 1 : 16;
+#if QUAVERS_FILL_VBMI
+            if ((drawn & _mm512_cmpgt_epi32_mask(count, _mm512_set1_epi32(8))) == 0) {
+                // No span over eight pixels: two rows per vector, lane 2i
+                // row p's column i and lane 2i + 1 row p + 1's, the shades
+                // and steps of both rows in one 64-bit broadcast each. The
+                // odd row's bytes come out in bytes 8..15, so its store
+                // starts eight bytes early with its mask moved up by eight;
+                // the bytes the mask leaves out are not touched (nor can
+                // they fault), even where that start lies before the frame.
+                const __m512i pairLanes = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+                const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E362E26, 0x1E160E06,
+                                                      0x3A322A22, 0x1A120A02);
+                const __mmask16 odd = 0xAAAA;
+                _mm512_store_si512(offset, _mm512_mask_sub_epi32(_mm512_load_si512(offset), drawn & odd,
+                                                                 _mm512_load_si512(offset), _mm512_set1_epi32(8)));
+                const __m512i masks = _mm512_maskz_sub_epi32(drawn, _mm512_sllv_epi32(one, count), one);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(storeMask),
+                                   _mm512_cvtepi32_epi16(_mm512_mask_slli_epi32(masks, odd, masks, 8)));
+                const uintptr_t base = reinterpret_cast<uintptr_t>(frame);
+                for (int32_t lane = 0; lane < rowsInBlock; lane += 2) {
+                    int64_t shadePair, stepPair;
+                    __builtin_memcpy(&shadePair, &shade[lane], 8);
+                    __builtin_memcpy(&stepPair, &step[lane], 8);
+                    const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi64(shadePair),
+                                                          _mm512_mullo_epi32(pairLanes, _mm512_set1_epi64(stepPair)));
+                    const __m128i bytes = _mm512_castsi512_si128(_mm512_permutexvar_epi8(pick, ramp));
+                    _mm_mask_storeu_epi8(reinterpret_cast<void*>(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset[lane]))),
+                                         _load_mask16(&storeMask[lane]), bytes);
+                    _mm_mask_storeu_epi8(reinterpret_cast<void*>(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset[lane + 1]))),
+                                         _load_mask16(&storeMask[lane + 1]), bytes);
+                }
+            } else
+#endif
             for (int32_t lane = 0; lane < rowsInBlock; ++lane) {
                 const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi32(shade[lane]),
                                                       _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step[lane])));
