@@ -38,8 +38,7 @@ inline int32_t TurnP(int32_t p, int32_t q, int32_t c, int32_t s) { return WrapAd
 inline int32_t TurnQ(int32_t p, int32_t q, int32_t c, int32_t s) { return WrapSub32(WrapMul32(q, c), WrapMul32(p, s)) >> 8; }
 // (v << shift) / d truncated, -2^31 / -1 wrapping as ProjectPoints does.
 inline int32_t Project(int32_t v, unsigned shift, int32_t d) {
-    const int32_t shifted = static_cast<int32_t>(static_cast<uint32_t>(v) << shift);
-    return d == -1 ? WrapSub32(0, shifted) : shifted / d;
+    return DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(v) << shift), d);
 }
 
 // What RotatePoints(NoteVertices, NotePoints, 38, UprightTurn, yAngle, 0),

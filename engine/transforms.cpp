@@ -34,17 +34,6 @@ void RotatePoints(const Point3& source, Point3& destination, uint16_t count,
     }
 }
 
-namespace {
-
-// Truncating 32-bit division. The one quotient that does not fit,
-// -2^31 / -1, wraps to -2^31 instead of trapping.
-inline int32_t DivideTruncating(int32_t dividend, int32_t divisor) {
-    if (divisor == -1) return WrapSub32(0, dividend);
-    return dividend / divisor;
-}
-
-}  // namespace
-
 void ProjectPoints(Point3& points, uint16_t count, uint8_t shift, int32_t distance) {
     const unsigned s = shift & 31u;
     Point3* p = &points;

@@ -163,3 +163,26 @@ TEST(TranslatePoints, CountBoundsTheWork) {
 }
 
 }  // namespace
+
+// The projection's division against the language's own on every divisor
+// the reciprocals cover and past them, with dividends at the ends of the
+// 32-bit range, at multiples of the divisor and one either side of them.
+TEST(DivideTruncating, MatchesTruncatingDivision) {
+    std::vector<int32_t> divisors;
+    for (int32_t d = -1030; d <= 1100; ++d)
+        if (d != 0 && d != -1) divisors.push_back(d);
+    for (int32_t d : {2047, 65535, 65536, Max32, Min32 + 1, Min32}) divisors.push_back(d);
+    for (int32_t d : divisors) {
+        std::vector<int64_t> dividends = {0, 1, -1, Max32, Min32, Max32 - 1, Min32 + 1, 123456789, -987654321};
+        for (int64_t k : {int64_t{1}, int64_t{2}, int64_t{7}, int64_t{1000}, int64_t{Max32} / d, int64_t{Min32} / d})
+            for (int64_t e : {-1, 0, 1}) dividends.push_back(k * d + e);
+        for (int64_t n : dividends) {
+            if (n < Min32 || n > Max32) continue;
+            const int32_t dividend = static_cast<int32_t>(n);
+            ASSERT_EQ(DivideTruncating(dividend, d), dividend / d) << dividend << " / " << d;
+        }
+    }
+    EXPECT_EQ(DivideTruncating(Min32, -1), Min32);
+    EXPECT_EQ(DivideTruncating(Min32, 1), Min32);
+    EXPECT_EQ(DivideTruncating(Max32, 1), Max32);
+}
