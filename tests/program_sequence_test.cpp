@@ -126,6 +126,24 @@ TEST(ProgramSequence, PaletteInForceDuringTheShow) {
     EXPECT_EQ(seen.palette[128][2], 16);
 }
 
+// Without the event log the run is the same run: the same frames shown,
+// the same output, nothing logged.
+TEST(ProgramSequence, WithoutTheEventLogTheRunIsTheSame) {
+    headless::Script script;
+    script.ticks = {1, 0, 3, 0};
+    ASSERT_EQ(headless::Run(script), 0);
+    const headless::Machine logged = headless::LastMachine();
+    ASSERT_FALSE(logged.events.empty());
+    headless::Hooks quiet;
+    quiet.logEvents = false;
+    ASSERT_EQ(headless::Run(script, quiet), 0);
+    const headless::Machine& unlogged = headless::LastMachine();
+    EXPECT_TRUE(unlogged.events.empty());
+    EXPECT_EQ(unlogged.framesPresented, logged.framesPresented);
+    EXPECT_EQ(unlogged.standardOutput, logged.standardOutput);
+    EXPECT_EQ(memcmp(unlogged.display, logged.display, sizeof logged.display), 0);
+}
+
 TEST(Farewell, DialUpNumberIsFourDigitsHyphenSixDigits) {
     const std::string number = DialUpNumber;
     EXPECT_TRUE(std::regex_match(number, std::regex("[0-9]{4}-[0-9]{6}"))) << number;

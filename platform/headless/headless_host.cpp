@@ -37,6 +37,7 @@ uint32_t pendingTicks = 0;  // ticks since the last restart
 uint32_t frameNumber = 0;   // frames that have taken their step
 
 void Log(Call call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+    if (!hooks.logEvents) return;
     machine->events.push_back(Event{call, a, b, c, d});
 }
 

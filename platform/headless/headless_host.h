@@ -61,6 +61,9 @@ struct Hooks {
     // Bytes as they reach standard output (the farewell, a run-time error).
     void (*output)(const char* bytes, size_t count, void* user) = nullptr;
     void* user = nullptr;
+    // false: the machine keeps no event log (for long replays and the
+    // benchmark, where it would only grow).
+    bool logEvents = true;
 };
 
 // Runs the whole program once from a cleared state and returns its exit

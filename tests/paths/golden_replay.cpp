@@ -55,6 +55,9 @@ std::vector<Frame> Replay(const std::string& path, std::string& error) {
     headless::Hooks hooks;
     hooks.present = OnPresent;
     hooks.user = &recorder;
+    // frames composed again afterwards go through ClearFrame too; no log
+    // of them is wanted
+    hooks.logEvents = false;
     if (headless::Run(script, hooks) != 0) {
         error = "the show did not end with exit code 0";
         return {};
