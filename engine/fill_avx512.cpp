@@ -11,8 +11,9 @@
 //     above the middle corner and the lower step after them;
 //   - a triangle between the clip columns is not clipped (its spans stay
 //     between them, see the portable fill);
-//   - the span's shade step is divided with a reciprocal and an exact
-//     correction (DivideBySmall, and Divide for the rare wide spans);
+//   - the span's shade step is divided in single precision, exact for
+//     shade differences below 256 shades (DivideSmallShades), and with a
+//     refined reciprocal and an exact correction above (Divide);
 //
 // The same file built with QUAVERS_FILL_VBMI (fill_avx512_vbmi.cpp) is the
 // path for processors with AVX-512 VBMI, which gathers a span's shade bytes
@@ -71,30 +72,14 @@ inline __m512i Divide(__m512i n, __m512i d) {
     return _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign);
 }
 
-// floor(2^32 / d) for d = 2..31; for d = 0 and 1, 2^32 - 1.
-constexpr uint32_t SmallReciprocal(uint32_t d) { return d < 2 ? 0xFFFFFFFFu : static_cast<uint32_t>((uint64_t{1} << 32) / d); }
-#define QUAVERS_R8(d) SmallReciprocal(d), SmallReciprocal(d + 1), SmallReciprocal(d + 2), SmallReciprocal(d + 3), \
-    SmallReciprocal(d + 4), SmallReciprocal(d + 5), SmallReciprocal(d + 6), SmallReciprocal(d + 7)
-alignas(64) constexpr uint32_t SmallReciprocals[32] = {QUAVERS_R8(0), QUAVERS_R8(8), QUAVERS_R8(16), QUAVERS_R8(24)};
-#undef QUAVERS_R8
-
-// n / d truncated toward zero, 0 where d is 0, for widths 0 <= d < 32.
-// With r = floor(2^32 / d) (2^32 - 1 for d = 1), q = floor(m * r / 2^32)
-// is floor(m / d) or one less for every m < 2^32: m * r / 2^32 lies within
-// m / 2^32 < 1 below m / d. The remainder m - q * d tells which. Width 0
-// (a one-pixel span) is masked to 0.
-inline __m512i DivideBySmall(__m512i n, __m512i d) {
-    const __m512i sign = _mm512_srai_epi32(n, 31);
-    const __m512i m = _mm512_sub_epi32(_mm512_xor_si512(n, sign), sign);
-    const __m512i r = _mm512_permutex2var_epi32(_mm512_load_si512(SmallReciprocals), d,
-                                                _mm512_load_si512(SmallReciprocals + 16));
-    // high halves of the 64-bit products, even lanes then odd lanes
-    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(m, r), 32);
-    const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(m, 32), _mm512_srli_epi64(r, 32));
-    __m512i q = _mm512_mask_mov_epi32(even, 0xAAAA, odd);
-    const __m512i remainder = _mm512_sub_epi32(m, _mm512_mullo_epi32(q, d));
-    q = _mm512_mask_add_epi32(q, _mm512_cmpge_epu32_mask(remainder, d), q, _mm512_set1_epi32(1));
-    return _mm512_maskz_mov_epi32(_mm512_test_epi32_mask(d, d), _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign));
+// n / d truncated toward zero, 0 where d is 0, for |n| < 2^24 and
+// 0 <= d <= 65536, in single precision: n and d convert exactly, and the
+// rounded quotient lies within |n / d| * 2^-24 < 1 / d of n / d, while a
+// quotient that is not whole lies at least 1 / d from every whole number;
+// so truncating the rounded quotient truncates n / d.
+inline __m512i DivideSmallShades(__m512i n, __m512i d) {
+    const __m512 quotient = _mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(_mm512_max_epi32(d, _mm512_set1_epi32(1))));
+    return _mm512_maskz_cvttps_epi32(_mm512_test_epi32_mask(d, d), quotient);
 }
 
 // n / d truncated, 0 where d is 0 (0 <= d <= 65536).
@@ -183,11 +168,12 @@ struct SixteenRows {
             const __m512i widths = _mm512_sub_epi32(right, left);
             const __m512i shadeSpans = _mm512_sub_epi32(rightC, leftC);
             const __mmask16 inTriangle = _mm512_cmple_epi32_mask(k, lastK);
-            // spans of 32 pixels and more are rare (rows past the triangle's
-            // last have no say)
-            const __m512i steps = _mm512_mask_cmpge_epi32_mask(inTriangle, widths, _mm512_set1_epi32(32)) == 0
-                                      ? DivideBySmall(shadeSpans, widths)
-                                      : DivideOrZero(shadeSpans, widths);
+            // shade differences of 256 shades and more are rare (rows past
+            // the triangle's last have no say)
+            const __m512i steps =
+                _mm512_mask_cmpge_epu32_mask(inTriangle, _mm512_abs_epi32(shadeSpans), _mm512_set1_epi32(1 << 24)) == 0
+                    ? DivideSmallShades(shadeSpans, widths)
+                    : DivideOrZero(shadeSpans, widths);
 
             __m512i first = left, last = right;
             __m512i shades = _mm512_add_epi32(leftC, _mm512_set1_epi32(0x8000));
