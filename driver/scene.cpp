@@ -24,7 +24,9 @@ struct Corner {
 };
 Corner NoteCorners[NoteVertexCount];
 
-// The faces of the note that face the viewer, in drawing order.
+// Whether each face (in face order) faces the viewer, and those that do
+// in drawing order.
+uint8_t FacesViewer[NoteFaceCount];
 const Face* ShownFaces[NoteFaceCount];
 
 // The mesh after its turn about X, which is the same for every note: the
@@ -41,11 +43,18 @@ inline int32_t Project(int32_t v, unsigned shift, int32_t d) {
     return DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(v) << shift), d);
 }
 
+// 128 - (depth / 2): nearer corners get brighter entries of the ramp. The
+// division truncates toward zero (-3 / 2 = -1), and all of it is 16-bit.
+inline int16_t CornerShade(int16_t wave, int16_t z) {
+    return WrapSub16(CentreShade, static_cast<int16_t>(WrapAdd16(wave, z) / 2));
+}
+
 // What RotatePoints(NoteVertices, NotePoints, 38, UprightTurn, yAngle, 0),
 // ProjectPoints(NotePoints, 38, ProjectionShift, distance) and
 // TranslatePoints(NotePoints, 38, dx, 84, 0) leave in NotePoints, in one
-// pass over the points, from the mesh already turned about X.
-void PlaceNote(uint16_t yAngle, int32_t distance, int32_t dx) {
+// pass over the points, from the mesh already turned about X; and each
+// point as a corner for the fill, its shade from the note's wave.
+void PlaceNote(uint16_t yAngle, int16_t wave, int32_t distance, int32_t dx) {
     const int32_t sinY = SinTable[yAngle & AngleMask], cosY = CosTable[yAngle & AngleMask];
     const int32_t sinZ = SinTable[0], cosZ = CosTable[0];
     const unsigned shift = ProjectionShift & 31u;
@@ -60,14 +69,10 @@ void PlaceNote(uint16_t yAngle, int32_t distance, int32_t dx) {
             x3 = Project(x3, shift, d);
             y3 = Project(y3, shift, d);
         }
-        NotePoints[v] = Point3{WrapAdd32(x3, dx), WrapAdd32(y3, 84), z2};
+        const Point3 p{WrapAdd32(x3, dx), WrapAdd32(y3, 84), z2};
+        NotePoints[v] = p;
+        NoteCorners[v] = Corner{Low16(p.x), Low16(p.y), CornerShade(wave, Low16(p.z))};
     }
-}
-
-// 128 - (depth / 2): nearer corners get brighter entries of the ramp. The
-// division truncates toward zero (-3 / 2 = -1), and all of it is 16-bit.
-inline int16_t CornerShade(int16_t wave, int16_t z) {
-    return WrapSub16(CentreShade, static_cast<int16_t>(WrapAdd16(wave, z) / 2));
 }
 
 }  // namespace
@@ -83,32 +88,30 @@ void DrawNotes() {
     for (uint16_t k = 0; k < NoteCount; ++k) {
         const int16_t wave = WaveTable[PhaseOffset * k + driverState.wavePhase];
         const uint16_t turn = static_cast<uint16_t>(NoteSpacingTurn * k + driverState.angleY);
-        PlaceNote(turn, static_cast<int32_t>(wave) + BaseDistance, 64 * k + 32);
+        PlaceNote(turn, wave, static_cast<int32_t>(wave) + BaseDistance, 64 * k + 32);
 
+        // Face by face: its depth, the sum of its corners' depths, and
+        // whether it faces the viewer.
         for (uint16_t f = 0; f < NoteFaceCount; ++f) {
             const Face& face = NoteFaces[f];
+            const uint16_t a = face.vertex1 - 1u, b = face.vertex2 - 1u, c = face.vertex3 - 1u;
             FaceDepths[f].face = static_cast<uint16_t>(f + 1);
-            FaceDepths[f].depth = WrapAdd32(WrapAdd32(NotePoints[face.vertex1 - 1].z, NotePoints[face.vertex2 - 1].z),
-                                            NotePoints[face.vertex3 - 1].z);
+            FaceDepths[f].depth = WrapAdd32(WrapAdd32(NotePoints[a].z, NotePoints[b].z), NotePoints[c].z);
+            const Corner& p = NoteCorners[a];
+            const Corner& q = NoteCorners[b];
+            const Corner& r = NoteCorners[c];
+            FacesViewer[f] = FacingValue(p.x, p.y, q.x, q.y, r.x, r.y) < 0;  // else turned away or edge-on
         }
         SortNoteFaces(FaceDepths, turn);
-
-        for (uint16_t v = 0; v < NoteVertexCount; ++v) {
-            const Point3& p = NotePoints[v];
-            NoteCorners[v] = Corner{Low16(p.x), Low16(p.y), CornerShade(wave, Low16(p.z))};
-        }
 
         // The faces that face the viewer, in drawing order, listed first
         // without a branch on each face's facing (which no predictor
         // guesses), then filled.
         uint16_t shown = 0;
         for (uint16_t j = 0; j < NoteFaceCount; ++j) {
-            const Face& face = NoteFaces[FaceDepths[j].face - 1];
-            const Corner& p = NoteCorners[face.vertex1 - 1];
-            const Corner& q = NoteCorners[face.vertex2 - 1];
-            const Corner& r = NoteCorners[face.vertex3 - 1];
-            ShownFaces[shown] = &face;
-            shown = static_cast<uint16_t>(shown + (FacingValue(p.x, p.y, q.x, q.y, r.x, r.y) < 0));  // else turned away or edge-on
+            const uint16_t f = FaceDepths[j].face - 1u;
+            ShownFaces[shown] = &NoteFaces[f];
+            shown = static_cast<uint16_t>(shown + FacesViewer[f]);
         }
         for (uint16_t j = 0; j < shown; ++j) {
             const Face& face = *ShownFaces[j];
