@@ -8,6 +8,9 @@
 //                   fill drew (recorded once from the portable fill) and
 //                   one per run of banner pixels.
 //
+//   paired/best     a/b frame by frame: the show's compose and the floor
+//                   of the same frame timed back to back;
+//
 //   window/...      the window host's share of a frame (palette lookup,
 //                   scaling, present) on SDL's offscreen video driver,
 //                   where the window host is built.
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -144,17 +148,49 @@ void Compose(benchmark::State& state, FillFunction fill) {
     SetCounters(state);
 }
 
+void FloorFrame(const FrameWork& frame) {
+    memset(picture, 0, FrameBytes);
+    uint8_t shade = 0;
+    for (const Stretch& r : frame.spans) memset(picture + r.offset, ++shade, r.length);
+    for (const Stretch& r : frame.banner) memset(picture + r.offset, 255, r.length);
+}
+
 void Floor(benchmark::State& state) {
     size_t n = 0;
     for (auto _ : state) {
-        memset(picture, 0, FrameBytes);
-        uint8_t shade = 0;
-        for (const Stretch& r : work[n].spans) memset(picture + r.offset, ++shade, r.length);
-        for (const Stretch& r : work[n].banner) memset(picture + r.offset, 255, r.length);
+        FloorFrame(work[n]);
         benchmark::ClobberMemory();
         if (++n == frames.size()) n = 0;
     }
     SetCounters(state);
+}
+
+// a/b frame by frame: each frame composed on the show's path and then
+// put through the floor, each timed on its own, so that both see the same
+// moment of a shared machine; the ratio of the two sums over the
+// repetition. (The medians of compose and floor above come from runs
+// seconds apart, and drift with the machine's load in between.)
+void PairedRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    UseFillFunction(FillPathFunction(BestFillPath()));
+    double composeNs = 0, floorNs = 0;
+    size_t n = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        golden::Compose(frames[n].before, picture);
+        benchmark::ClobberMemory();
+        const Clock::time_point middle = Clock::now();
+        FloorFrame(work[n]);
+        benchmark::ClobberMemory();
+        const Clock::time_point end = Clock::now();
+        composeNs += std::chrono::duration<double, std::nano>(middle - start).count();
+        floorNs += std::chrono::duration<double, std::nano>(end - middle).count();
+        if (++n == frames.size()) n = 0;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["a_ns"] = composeNs / iterations;
+    state.counters["b_ns"] = floorNs / iterations;
+    state.counters["a/b"] = floorNs > 0 ? composeNs / floorNs : 0;
 }
 
 #if QUAVERS_BENCH_WINDOW
@@ -195,11 +231,14 @@ void Window(benchmark::State& state, int width, int height, bool surface) {
 class Summary : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medians;
+    std::map<std::string, double> pairedRatio;  // median a/b of the paired runs
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 const std::string name = run.run_name.function_name;
                 medians[name] = run.GetAdjustedCPUTime();
+                const auto ratio = run.counters.find("a/b");
+                if (ratio != run.counters.end()) pairedRatio[name] = ratio->second.value;
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -248,6 +287,8 @@ int main(int argc, char** argv) {
         all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Compose, FillPathFunction(BestFillPath()))));
     }
     all.push_back(add("floor", benchmark::RegisterBenchmark("floor", Floor)));
+    const std::string paired = std::string("paired/best=") + FillPathName(BestFillPath());
+    all.push_back(add(paired, benchmark::RegisterBenchmark(paired.c_str(), PairedRatio)));
 #if QUAVERS_BENCH_WINDOW
     {
         const uint8_t(&shown)[256][3] = frames.front().palette;
@@ -290,8 +331,12 @@ int main(int argc, char** argv) {
     for (const std::string& name : names) {
         if (!summary.medians.count(name)) continue;
         const double ns = summary.medians[name];
+        if (summary.pairedRatio.count(name)) continue;
         printf("%-26s %14.1f %8.2f %8.2f %12.3g\n", name.c_str(), ns, ns / floor, composed > 0 ? ns / composed : 0.0,
                pixelsPerFrame / ns * 1e9);
     }
+    if (summary.pairedRatio.count(paired))
+        printf("%-26s %14s %8.2f   (compose and floor of each frame timed back to back; median over the repetitions)\n",
+               paired.c_str(), "", summary.pairedRatio[paired]);
     return 0;
 }
