@@ -93,20 +93,38 @@ constexpr uint8_t Ink = 255;
 }  // namespace
 
 constexpr FontStrip FontBitmap = MakeFontStrip();
+
+namespace {
+
+// Each glyph row of the strip widened for the banner's scale: sixteen
+// bytes, 0xFF under ink and 0x00 elsewhere, each font pixel twice.
+struct WideRows {
+    uint8_t mask[40][8][16];
+};
+constexpr WideRows MakeWideRows() {
+    WideRows w{};
+    for (int g = 0; g < 40; ++g)
+        for (int v = 0; v < 8; ++v)
+            for (int u = 0; u < 16; ++u)
+                w.mask[g][v][u] = FontBitmap.bytes[v * 320 + g * 8 + u / 2] != 0 ? 0xFF : 0x00;
+    return w;
+}
+constexpr WideRows WideGlyphRows = MakeWideRows();
+
+}  // namespace
 constexpr BannerTable BannerTexts = MakeBannerTexts();
 
 void DrawGlyph(uint16_t glyph, uint16_t x, uint16_t y, uint16_t scaleX, uint16_t scaleY) {
     if (glyph == 0) return;
     const uint8_t* cell = &FontBitmap.bytes[(glyph - 1u) * 8u];
     // The banner's scale, 2 x 2, with the whole 16 x 16 box inside the
-    // frame: a font row at a time, its eight pixels widened to a mask of
-    // sixteen bytes, ink put through the mask on both of its rows. The same
-    // pixels as cell by cell, without a branch on each cell.
+    // frame: a font row at a time, its eight pixels widened (once, when
+    // compiled) to a mask of sixteen bytes, ink put through the mask on
+    // both of its rows. The same pixels as cell by cell, without a branch
+    // on each cell.
     if (scaleX == 2 && scaleY == 2 && (y + 16u) * FrameWidth + x + 17u <= FrameBytes) {
         for (uint16_t v = 0; v < 8; ++v) {
-            uint8_t mask[16];
-            for (uint16_t u = 0; u < 8; ++u)
-                mask[2 * u] = mask[2 * u + 1] = static_cast<uint8_t>(cell[v * 320u + u] != 0 ? 0xFF : 0x00);
+            const uint8_t* mask = WideGlyphRows.mask[glyph - 1u][v];
             for (uint32_t j = 1; j <= 2; ++j) {
                 uint8_t* pixel = FrameBuffer + (y + 2u * v + j) * FrameWidth + x + 1u;
                 for (int i = 0; i < 16; ++i)
