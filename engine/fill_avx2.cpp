@@ -1,7 +1,10 @@
-// The fill with AVX2 span writes. Eight shades at a time as shade + k *
-// step, their bits 16..23 gathered into eight bytes. AVX2 has no byte mask
-// for stores, so a span is written with stores that may overlap each other
-// but never go past it.
+// The fill with AVX2: the rows of a triangle worked out eight at a time
+// (EightRows), then each span written from eight shades computed at once
+// as shade + k * step, their bits 16..23 gathered into eight bytes. AVX2
+// has no byte mask for stores: a span of up to eight pixels is put into
+// its 8-byte window with a blend (the bytes after it rewritten as they
+// were), a longer one written with stores that may overlap each other but
+// never go past it (Avx2Spans::Write).
 #include <immintrin.h>
 
 #include "engine/fill_paths.h"
@@ -54,10 +57,147 @@ struct Avx2Spans {
     }
 };
 
+// Row k of this table, bytes 8k .. 8k + 7: k bytes of 0xFF, then 0x00.
+constexpr uint8_t SpanMasks[9 * 8] = {
+    0,    0,    0,    0,    0,    0,    0,    0,     0xFF, 0,    0,    0,    0,    0,    0,    0,     //
+    0xFF, 0xFF, 0,    0,    0,    0,    0,    0,     0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,     //
+    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,     //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,     //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// The frame's size: a span's 8-byte window must end inside it.
+constexpr int32_t FrameEnd = 64000;
+
+// The rows of a triangle worked out eight at a time, one row per lane, as
+// the AVX-512 path does sixteen (see fill_avx512.cpp: edge points in closed
+// form moved on per block, the shade step divided in single precision
+// where the shade difference is below 2^24 and one row at a time by the
+// reciprocal table above); then each drawn row's span is written by
+// Avx2Spans::Write.
+struct EightRows {
+    static void EdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
+                          int32_t y2, int32_t y3, int32_t* steps) {
+        wide::DivideEdgeSteps(X1, X2, X3, C1, C2, C3, y1, y2, y3, steps);
+    }
+
+    template <bool ClipColumns>
+    static void Draw(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
+                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
+                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
+                     int32_t clipRight) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i eight = _mm256_set1_epi32(8);
+        // rows y .. y + upperRows - 1 advance the short point along the
+        // upper edge, the later ones along the lower edge
+        const int32_t upperRows = middleRow > y ? middleRow - y : 0;
+        const uint32_t u = static_cast<uint32_t>(upperRows);
+        const int32_t lowerStartX = static_cast<int32_t>(static_cast<uint32_t>(shortPointX) +
+                                                         u * (static_cast<uint32_t>(upperX) - static_cast<uint32_t>(lowerX)));
+        const int32_t lowerStartC = static_cast<int32_t>(static_cast<uint32_t>(shortPointC) +
+                                                         u * (static_cast<uint32_t>(upperC) - static_cast<uint32_t>(lowerC)));
+        auto start = [&lanes](int32_t point, int32_t step) {
+            return _mm256_add_epi32(_mm256_set1_epi32(point), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
+        };
+        __m256i longXs = start(longPointX, longX), longCs = start(longPointC, longC);
+        __m256i upperXs = start(shortPointX, upperX), upperCs = start(shortPointC, upperC);
+        __m256i lowerXs = start(lowerStartX, lowerX), lowerCs = start(lowerStartC, lowerC);
+        __m256i rowStarts = start(y * 320, 320);
+        const __m256i longXBlock = _mm256_set1_epi32(wide::WrapMul(longX, 8));
+        const __m256i longCBlock = _mm256_set1_epi32(wide::WrapMul(longC, 8));
+        const __m256i upperXBlock = _mm256_set1_epi32(wide::WrapMul(upperX, 8));
+        const __m256i upperCBlock = _mm256_set1_epi32(wide::WrapMul(upperC, 8));
+        const __m256i lowerXBlock = _mm256_set1_epi32(wide::WrapMul(lowerX, 8));
+        const __m256i lowerCBlock = _mm256_set1_epi32(wide::WrapMul(lowerC, 8));
+        __m256i k = lanes;  // rows below y
+        const __m256i lastK = _mm256_set1_epi32(lastRow - y);
+        const __m256i upperK = _mm256_set1_epi32(upperRows);
+        const __m256i smallLimit = _mm256_set1_epi32((1 << 24) - 1);
+
+        alignas(32) int32_t offset[8], count[8], shade[8], step[8], shadeSpan[8], width[8];
+        for (int32_t block = 0; block <= lastRow - y; block += 8) {
+            const __m256i onLower = _mm256_cmpgt_epi32(k, upperK);
+            const __m256i shortXs = _mm256_blendv_epi8(upperXs, lowerXs, onLower);
+            const __m256i shortCs = _mm256_blendv_epi8(upperCs, lowerCs, onLower);
+
+            // equal x: the long-edge point is the left end
+            const __m256i shortIsLeft = _mm256_cmpgt_epi32(longXs, shortXs);
+            const __m256i leftX = _mm256_blendv_epi8(longXs, shortXs, shortIsLeft);
+            const __m256i rightX = _mm256_blendv_epi8(shortXs, longXs, shortIsLeft);
+            const __m256i leftC = _mm256_blendv_epi8(longCs, shortCs, shortIsLeft);
+            const __m256i rightC = _mm256_blendv_epi8(shortCs, longCs, shortIsLeft);
+            const __m256i left = _mm256_srai_epi32(_mm256_add_epi32(_mm256_srai_epi32(leftX, 15), one), 1);
+            const __m256i right = _mm256_srai_epi32(_mm256_add_epi32(_mm256_srai_epi32(rightX, 15), one), 1);
+            const __m256i widths = _mm256_sub_epi32(right, left);
+            const __m256i shadeSpans = _mm256_sub_epi32(rightC, leftC);
+            const __m256i inTriangle = _mm256_andnot_si256(_mm256_cmpgt_epi32(k, lastK), _mm256_set1_epi32(-1));
+
+            // the shade step: in single precision where |n| < 2^24 (rows
+            // past the triangle's last have no say), else row by row
+            const __m256i large = _mm256_and_si256(
+                inTriangle, _mm256_or_si256(_mm256_cmpgt_epi32(shadeSpans, smallLimit),
+                                            _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), smallLimit), shadeSpans)));
+            __m256i steps;
+            if (_mm256_testz_si256(large, large)) {
+                const __m256 quotient = _mm256_div_ps(_mm256_cvtepi32_ps(shadeSpans), _mm256_cvtepi32_ps(_mm256_max_epi32(widths, one)));
+                steps = _mm256_andnot_si256(_mm256_cmpeq_epi32(widths, _mm256_setzero_si256()), _mm256_cvttps_epi32(quotient));
+            } else {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(shadeSpan), shadeSpans);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(width), widths);
+                for (int lane = 0; lane < 8; ++lane)
+                    step[lane] = width[lane] >= 0 && width[lane] <= 65536 ? wide::SpanStep(shadeSpan[lane], width[lane]) : 0;
+                steps = _mm256_load_si256(reinterpret_cast<const __m256i*>(step));
+            }
+
+            __m256i first = left, last = right;
+            __m256i shades = _mm256_add_epi32(leftC, _mm256_set1_epi32(0x8000));
+            __m256i drawn = inTriangle;
+            if (ClipColumns) {
+                // the shade runs on over the columns left of the clip
+                first = _mm256_max_epi32(left, _mm256_set1_epi32(clipLeft));
+                last = _mm256_min_epi32(right, _mm256_set1_epi32(clipRight));
+                shades = _mm256_add_epi32(shades, _mm256_mullo_epi32(_mm256_sub_epi32(first, left), steps));
+                drawn = _mm256_andnot_si256(_mm256_cmpgt_epi32(first, last), drawn);
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_add_epi32(rowStarts, first));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(count), _mm256_add_epi32(_mm256_sub_epi32(last, first), one));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(shade), shades);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(step), steps);
+            for (unsigned rows = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(drawn))); rows != 0;
+                 rows &= rows - 1) {
+                const int lane = __builtin_ctz(rows);
+                const int32_t pixels = count[lane];
+                // Up to eight pixels away from the frame's last eight bytes:
+                // one 8-byte read, the span's bytes put in, one 8-byte write
+                // (the bytes after the span are written back as they were).
+                if (pixels <= 8 && offset[lane] <= FrameEnd - 8) {
+                    uint8_t* const pixel = frame + offset[lane];
+                    const __m256i ramp = _mm256_add_epi32(_mm256_set1_epi32(shade[lane]),
+                                                          _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step[lane])));
+                    const __m128i bytes = _mm_cvtsi64_si128(static_cast<int64_t>(Avx2Spans::Bytes(ramp)));
+                    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel));
+                    const __m128i keep = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(SpanMasks + 8 * pixels));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), _mm_blendv_epi8(old, bytes, keep));
+                } else {
+                    Avx2Spans::Write(frame + offset[lane], pixels, static_cast<uint32_t>(shade[lane]), step[lane]);
+                }
+            }
+
+            k = _mm256_add_epi32(k, eight);
+            longXs = _mm256_add_epi32(longXs, longXBlock);
+            longCs = _mm256_add_epi32(longCs, longCBlock);
+            upperXs = _mm256_add_epi32(upperXs, upperXBlock);
+            upperCs = _mm256_add_epi32(upperCs, upperCBlock);
+            lowerXs = _mm256_add_epi32(lowerXs, lowerXBlock);
+            lowerCs = _mm256_add_epi32(lowerCs, lowerCBlock);
+            rowStarts = _mm256_add_epi32(rowStarts, _mm256_set1_epi32(8 * 320));
+        }
+    }
+};
+
 }  // namespace
 
 void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
                             int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
                             int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
-    wide::Fill<wide::RowByRow<Avx2Spans>>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    wide::Fill<EightRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }

@@ -1,15 +1,10 @@
-// The row walk shared by the wider fill paths (x86-64 only). It draws what
-// the portable fill (engine/fill.cpp) draws, row by row, with two changes
-// that leave every value as it is:
-//
-//   - the span's shade step, a truncating division by the span's width
-//     (1 .. 65536), and the edge steps, divisions by row differences, are
-//     multiplications by a table reciprocal for divisors below
-//     ReciprocalWidths, and divisions above;
-//   - the upper and lower rows share one loop;
-//   - the pixels of a span are written by the including file's
-//     SpanWriter::Write(pixel, count, shade, step), count >= 1, which writes
-//     bits 16..23 of shade + k * step (32-bit wrap) to pixel[k].
+// What the wider fill paths (x86-64 only) share: the triangle's set-up
+// before its rows, which is the portable fill's (engine/fill.cpp) step for
+// step, and the reciprocal division. The rows themselves are each path's
+// (Rows, see Fill). The one change that leaves every value as it is: the
+// edge steps, divisions by row differences, and the paths' rare exact span
+// steps are multiplications by a table reciprocal for divisors below
+// ReciprocalWidths, and divisions above.
 //
 // Everything here has internal linkage: each including file is compiled
 // for its own instruction set, and no copy of these functions may stand in
@@ -70,44 +65,6 @@ inline void Exchange(bool cond, Corner& p, Corner& q) {
     }
 }
 
-template <class SpanWriter, bool ClipColumns>
-inline void DrawRow(uint8_t* row, int32_t longX, int32_t longC, int32_t shortX, int32_t shortC,
-                    int32_t clipLeft, int32_t clipRight) {
-    const bool shortIsLeft = longX > shortX;
-    const int32_t leftX = shortIsLeft ? shortX : longX, leftC = shortIsLeft ? shortC : longC;
-    const int32_t rightX = shortIsLeft ? longX : shortX, rightC = shortIsLeft ? longC : shortC;
-    const int32_t left = RoundColumn(leftX);
-    const int32_t right = RoundColumn(rightX);
-    const int32_t step = SpanStep(WrapSub(rightC, leftC), right - left);
-    int32_t first = left, last = right;
-    uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
-    if (ClipColumns) {
-        if (first < clipLeft) {
-            shade += static_cast<uint32_t>(clipLeft - first) * static_cast<uint32_t>(step);
-            first = clipLeft;
-        }
-        if (last > clipRight) last = clipRight;
-        if (first > last) return;
-    }
-    SpanWriter::Write(row + first, last - first + 1, shade, step);
-}
-
-template <class SpanWriter, bool ClipColumns>
-inline void DrawRows(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
-                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
-                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
-                     int32_t clipRight) {
-    uint8_t* row = frame + y * 320;
-    for (; y <= lastRow; ++y, row += 320) {
-        DrawRow<SpanWriter, ClipColumns>(row, longPointX, longPointC, shortPointX, shortPointC, clipLeft, clipRight);
-        longPointX = WrapAdd(longPointX, longX);
-        longPointC = WrapAdd(longPointC, longC);
-        const bool upper = y < middleRow;
-        shortPointX = WrapAdd(shortPointX, upper ? upperX : lowerX);
-        shortPointC = WrapAdd(shortPointC, upper ? upperC : lowerC);
-    }
-}
-
 // The edge steps one division at a time: upper x, upper shade, lower x,
 // lower shade, long x, long shade.
 inline void DivideEdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
@@ -120,28 +77,12 @@ inline void DivideEdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int3
     steps[5] = EdgeStep(C1, C3, y1, y3);
 }
 
-// The rows of a triangle one at a time, each span written by SpanWriter.
-template <class SpanWriter>
-struct RowByRow {
-    static void EdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
-                          int32_t y2, int32_t y3, int32_t* steps) {
-        DivideEdgeSteps(X1, X2, X3, C1, C2, C3, y1, y2, y3, steps);
-    }
-    template <bool ClipColumns>
-    static void Draw(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
-                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
-                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
-                     int32_t clipRight) {
-        DrawRows<SpanWriter, ClipColumns>(frame, y, lastRow, middleRow, longPointX, longPointC, shortPointX,
-                                          shortPointC, longX, longC, upperX, upperC, lowerX, lowerC, clipLeft,
-                                          clipRight);
-    }
-};
-
 // The whole triangle; the steps before the rows are the portable fill's.
 // Rows::EdgeSteps gives the six edge steps as DivideEdgeSteps does, and
 // Rows::Draw<ClipColumns> draws rows y..lastRow from the edge points of
-// row y on, as DrawRows does.
+// row y on, as the portable fill's row walk does: the short point follows
+// the upper edge for the rows above the middle corner's row, the lower edge
+// after, and ClipColumns says whether the spans may need clipping.
 template <class Rows>
 inline void Fill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
                  int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
