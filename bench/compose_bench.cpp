@@ -13,7 +13,8 @@
 //
 //   window/...      the window host's share of a frame (palette lookup,
 //                   scaling, present) on SDL's offscreen video driver,
-//                   where the window host is built.
+//                   where the window host is built; window/own/... the
+//                   same without SDL's present.
 //
 // Each iteration is one frame, the frames taken in turn. After the runs a
 // summary gives the median CPU ns per frame of each (CPU time: on a shared
@@ -200,7 +201,7 @@ void PairedRatio(benchmark::State& state) {
 // into the window's surface (the host's path without a graphics processor).
 native::Palette showPalette;
 
-void Window(benchmark::State& state, int width, int height, bool surface) {
+void Window(benchmark::State& state, int width, int height, bool surface, bool present) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height, 0);
     SDL_Renderer* renderer = surface || !window ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!window || (!surface && !renderer)) {
@@ -218,7 +219,7 @@ void Window(benchmark::State& state, int width, int height, bool surface) {
         for (auto _ : state) {
             picture->Upload(frames[n].picture.data(), showPalette);
             picture->Draw();
-            picture->Present();
+            if (present) picture->Present();
             if (++n == frames.size()) n = 0;
         }
     }
@@ -303,12 +304,17 @@ int main(int argc, char** argv) {
     struct Size {
         int width, height;
     };
-    for (const Size size : {Size{320, 240}, Size{960, 720}})
+    for (const Size size : {Size{320, 240}, Size{960, 720}}) {
+        const std::string pixels = std::to_string(size.width) + "x" + std::to_string(size.height);
         for (bool surface : {false, true}) {
-            const std::string name = std::string("window/") + (surface ? "surface/" : "renderer/") +
-                                     std::to_string(size.width) + "x" + std::to_string(size.height);
-            all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Window, size.width, size.height, surface)));
+            const std::string name = std::string("window/") + (surface ? "surface/" : "renderer/") + pixels;
+            all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Window, size.width, size.height, surface, true)));
         }
+        // the host's own work on the processor: the palette lookup and the
+        // scaling into the window's surface, without SDL's present
+        const std::string own = "window/own/" + pixels;
+        all.push_back(add(own, benchmark::RegisterBenchmark(own.c_str(), Window, size.width, size.height, true, false)));
+    }
 #endif
     for (benchmark::internal::Benchmark* b : all)
         if (!repetitionsGiven) b->Repetitions(15)->ReportAggregatesOnly(true);

@@ -2,6 +2,7 @@
 // the picture, the first window size, the crisp scaler, and the whole
 // per-frame path on SDL's offscreen video driver.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <stdlib.h>
 
 #include <vector>
@@ -125,6 +126,52 @@ TEST(CrispScaler, WholeSizesAreNearestNeighbourAndOthersBlendOnlyNeighbours) {
         EXPECT_EQ(taps.back().weight == 0 ? taps.back().a : taps.back().b, c.sources - 1);
         // at most one blended output per border between source pixels
         EXPECT_LE(blends, c.sources - 1) << c.count;
+    }
+}
+
+// Scale against the definition, output pixel by output pixel: across, each
+// picture row through the column taps; down, those rows through the row
+// taps; a tap with a weight blends its two neighbours, each colour
+// component (a (256 - w) + b w + 128) / 256, alpha opaque. Sizes with and
+// without blends across and down, whole multiples, and 320 columns as they
+// are.
+TEST(CrispScaler, ScalesAsTheTapsSay) {
+    auto blend = [](uint32_t a, uint32_t b, uint32_t w) {
+        uint32_t result = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+            result |= ((ca * (256 - w) + cb * w + 128) >> 8) << shift;
+        }
+        return result;
+    };
+    std::vector<uint32_t> source(64000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) >> 8 & 0xFFFFFF);
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{320, 240}, Size{320, 200}, Size{640, 400}, Size{960, 720}, Size{1000, 600}, Size{333, 217},
+                            Size{2240, 1400}}) {
+        sdl::CrispScaler scaler;
+        scaler.Resize(size.width, size.height);
+        const int pitch = size.width * 4 + 12;  // rows need not be packed
+        std::vector<uint8_t> out(static_cast<size_t>(pitch) * static_cast<size_t>(size.height), 0);
+        scaler.Scale(source.data(), reinterpret_cast<uint32_t*>(out.data()), pitch);
+        const auto columns = sdl::CrispScaler::Taps(size.width, 320);
+        const auto rows = sdl::CrispScaler::Taps(size.height, 200);
+        auto across = [&](int row, int x) {
+            const sdl::CrispScaler::Tap& t = columns[static_cast<size_t>(x)];
+            const uint32_t* in = &source[static_cast<size_t>(row) * 320];
+            return t.weight == 0 ? in[t.a] : blend(in[t.a], in[t.b], t.weight);
+        };
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const sdl::CrispScaler::Tap& t = rows[static_cast<size_t>(y)];
+                const uint32_t want = t.weight == 0 ? across(t.a, x) : blend(across(t.a, x), across(t.b, x), t.weight);
+                uint32_t got;
+                memcpy(&got, &out[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x) * 4], 4);
+                ASSERT_EQ(got, want) << size.width << "x" << size.height << " at " << x << "," << y;
+            }
     }
 }
 
