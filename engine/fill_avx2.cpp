@@ -87,20 +87,16 @@ struct EightRows {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i one = _mm256_set1_epi32(1);
         const __m256i eight = _mm256_set1_epi32(8);
-        // rows y .. y + upperRows - 1 advance the short point along the
-        // upper edge, the later ones along the lower edge
-        const int32_t upperRows = middleRow > y ? middleRow - y : 0;
-        const uint32_t u = static_cast<uint32_t>(upperRows);
-        const int32_t lowerStartX = static_cast<int32_t>(static_cast<uint32_t>(shortPointX) +
-                                                         u * (static_cast<uint32_t>(upperX) - static_cast<uint32_t>(lowerX)));
-        const int32_t lowerStartC = static_cast<int32_t>(static_cast<uint32_t>(shortPointC) +
-                                                         u * (static_cast<uint32_t>(upperC) - static_cast<uint32_t>(lowerC)));
+        // the short point: along the upper edge, then the lower one
+        const wide::ShortEdgeStart shortStart =
+            wide::StartShortEdge(y, middleRow, shortPointX, shortPointC, upperX, upperC, lowerX, lowerC);
+        const int32_t upperRows = shortStart.upperRows;
         auto start = [&lanes](int32_t point, int32_t step) {
             return _mm256_add_epi32(_mm256_set1_epi32(point), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
         };
         __m256i longXs = start(longPointX, longX), longCs = start(longPointC, longC);
         __m256i upperXs = start(shortPointX, upperX), upperCs = start(shortPointC, upperC);
-        __m256i lowerXs = start(lowerStartX, lowerX), lowerCs = start(lowerStartC, lowerC);
+        __m256i lowerXs = start(shortStart.lowerStartX, lowerX), lowerCs = start(shortStart.lowerStartC, lowerC);
         __m256i rowStarts = start(y * 320, 320);
         const __m256i longXBlock = _mm256_set1_epi32(wide::WrapMul(longX, 8));
         const __m256i longCBlock = _mm256_set1_epi32(wide::WrapMul(longC, 8));

@@ -122,16 +122,10 @@ struct SixteenRows {
         const __m512i lanes = Lanes();
         const __m512i sixteen = _mm512_set1_epi32(16);
         const __m512i one = _mm512_set1_epi32(1);
-        // Rows y .. y + upperRows - 1 advance the short point along the
-        // upper edge, the later ones along the lower edge: row y + k has
-        // short point + k * upper step while k <= upperRows, and from there
-        // on the point at k = upperRows plus (k - upperRows) * lower step.
-        const int32_t upperRows = middleRow > y ? middleRow - y : 0;
-        const uint32_t u = static_cast<uint32_t>(upperRows);
-        const int32_t lowerStartX = static_cast<int32_t>(static_cast<uint32_t>(shortPointX) +
-                                                         u * (static_cast<uint32_t>(upperX) - static_cast<uint32_t>(lowerX)));
-        const int32_t lowerStartC = static_cast<int32_t>(static_cast<uint32_t>(shortPointC) +
-                                                         u * (static_cast<uint32_t>(upperC) - static_cast<uint32_t>(lowerC)));
+        // the short point: along the upper edge, then the lower one
+        const wide::ShortEdgeStart shortStart =
+            wide::StartShortEdge(y, middleRow, shortPointX, shortPointC, upperX, upperC, lowerX, lowerC);
+        const int32_t upperRows = shortStart.upperRows;
         // Each edge point of the block's sixteen rows, first point + k *
         // step, moved on by 16 steps from block to block.
         auto start = [&lanes](int32_t point, int32_t step) {
@@ -139,7 +133,7 @@ struct SixteenRows {
         };
         __m512i longXs = start(longPointX, longX), longCs = start(longPointC, longC);
         __m512i upperXs = start(shortPointX, upperX), upperCs = start(shortPointC, upperC);
-        __m512i lowerXs = start(lowerStartX, lowerX), lowerCs = start(lowerStartC, lowerC);
+        __m512i lowerXs = start(shortStart.lowerStartX, lowerX), lowerCs = start(shortStart.lowerStartC, lowerC);
         __m512i rowStarts = start(y * 320, 320);
         const __m512i longXBlock = _mm512_set1_epi32(wide::WrapMul(longX, 16));
         const __m512i longCBlock = _mm512_set1_epi32(wide::WrapMul(longC, 16));
@@ -189,10 +183,8 @@ struct SixteenRows {
 
             // the first sixteen pixels of each drawn span: a mask of
             // min(count, 16) ones; nothing for the other rows
-            _mm512_store_si512(offset, _mm512_maskz_add_epi32(drawn, rowStarts, first));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(storeMask),
-                               _mm512_cvtepi32_epi16(_mm512_maskz_sub_epi32(
-                                   drawn, _mm512_sllv_epi32(one, _mm512_min_epi32(count, sixteen)), one)));
+            const __m512i offsets = _mm512_maskz_add_epi32(drawn, rowStarts, first);
+            const __m512i masks = _mm512_maskz_sub_epi32(drawn, _mm512_sllv_epi32(one, _mm512_min_epi32(count, sixteen)), one);
             _mm512_store_si512(shade, shades);
             _mm512_store_si512(step, steps);
             const int32_t rowsInBlock = lastRow - y - block < 15 ? lastRow - y - block + 1 : 16;
@@ -209,9 +201,7 @@ struct SixteenRows {
                 const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E362E26, 0x1E160E06,
                                                       0x3A322A22, 0x1A120A02);
                 const __mmask16 odd = 0xAAAA;
-                _mm512_store_si512(offset, _mm512_mask_sub_epi32(_mm512_load_si512(offset), drawn & odd,
-                                                                 _mm512_load_si512(offset), _mm512_set1_epi32(8)));
-                const __m512i masks = _mm512_maskz_sub_epi32(drawn, _mm512_sllv_epi32(one, count), one);
+                _mm512_store_si512(offset, _mm512_mask_sub_epi32(offsets, drawn & odd, offsets, _mm512_set1_epi32(8)));
                 _mm256_store_si256(reinterpret_cast<__m256i*>(storeMask),
                                    _mm512_cvtepi32_epi16(_mm512_mask_slli_epi32(masks, odd, masks, 8)));
                 const uintptr_t base = reinterpret_cast<uintptr_t>(frame);
@@ -229,13 +219,18 @@ struct SixteenRows {
                 }
             } else
 #endif
-            for (int32_t lane = 0; lane < rowsInBlock; ++lane) {
-                const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi32(shade[lane]),
-                                                      _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step[lane])));
-                _mm_mask_storeu_epi8(frame + offset[lane], _load_mask16(&storeMask[lane]), ShadeBytes(ramp));
+            {
+                _mm512_store_si512(offset, offsets);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(storeMask), _mm512_cvtepi32_epi16(masks));
+                for (int32_t lane = 0; lane < rowsInBlock; ++lane) {
+                    const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi32(shade[lane]),
+                                                          _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step[lane])));
+                    _mm_mask_storeu_epi8(frame + offset[lane], _load_mask16(&storeMask[lane]), ShadeBytes(ramp));
+                }
             }
 
-            // the rest of the spans longer than sixteen pixels
+            // the rest of the spans longer than sixteen pixels (such a block
+            // took the one-row stores, so offset holds the spans' starts)
             __mmask16 longer = drawn & _mm512_cmpgt_epi32_mask(count, sixteen);
             if (longer != 0) {
                 alignas(64) int32_t counts[16];

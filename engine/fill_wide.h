@@ -65,6 +65,22 @@ inline void Exchange(bool cond, Corner& p, Corner& q) {
     }
 }
 
+// Where the row blocks of the wider paths start the short point. Rows
+// y .. y + upperRows - 1 advance it along the upper edge, the later ones
+// along the lower edge: row y + k has short point + k * upper step while
+// k <= upperRows, and from there on lowerStart + k * lower step, lowerStart
+// being the short point taken back along the lower edge from the middle
+// corner's row to row y (32-bit wrap, so the same values as step by step).
+struct ShortEdgeStart {
+    int32_t upperRows, lowerStartX, lowerStartC;
+};
+inline ShortEdgeStart StartShortEdge(int32_t y, int32_t middleRow, int32_t shortPointX, int32_t shortPointC,
+                                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC) {
+    const int32_t upperRows = middleRow > y ? middleRow - y : 0;
+    return ShortEdgeStart{upperRows, WrapAdd(shortPointX, WrapMul(upperRows, WrapSub(upperX, lowerX))),
+                          WrapAdd(shortPointC, WrapMul(upperRows, WrapSub(upperC, lowerC)))};
+}
+
 // The edge steps one division at a time: upper x, upper shade, lower x,
 // lower shade, long x, long shade.
 inline void DivideEdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
