@@ -1,7 +1,8 @@
 // Truncating division, the one way the engine divides quickly: the
-// projection's quotients, the fill's edge steps and the wider fill paths'
-// rare span steps all come from DivideTruncating, and its quotient is the
-// language's own, bit for bit.
+// projection's quotients, the fill's edge steps (on 64-bit processors, see
+// ReciprocalDivisionPays) and the vector fill paths' rare large-shade span
+// steps all come from DivideTruncating, and its quotient is the language's
+// own, bit for bit.
 //
 // Divisors 1 .. SmallDivisors - 1 (the show's projection distances, and
 // nearly every edge height and span width) take a multiplication by the
@@ -48,6 +49,17 @@ static constexpr SmallDivisorReciprocalTable MakeSmallDivisorReciprocals() {
 // One copy of the data for the whole program (data, not code, so no
 // instruction set is at stake).
 inline constexpr SmallDivisorReciprocalTable SmallDivisorReciprocals = MakeSmallDivisorReciprocals();
+
+// Whether the fill's edge steps take the reciprocal: on 64-bit processors,
+// where the 32 x 32 -> 64-bit product is one cheap instruction. The 16-bit
+// code of the DOS build divides instead: with the reciprocal its frames in
+// DOSBox at 20000 cycles fell from 242 to 238 (bench_dosbox.sh), while the
+// projection's few divisions there keep it.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+constexpr bool ReciprocalDivisionPays = true;
+#else
+constexpr bool ReciprocalDivisionPays = false;
+#endif
 
 // dividend / divisor truncated toward zero, as the language divides; the
 // one quotient that does not fit, -2^31 / -1, wraps to -2^31 instead of

@@ -37,7 +37,9 @@ inline int32_t RoundColumn(int32_t v) { return ((v >> 15) + 1) >> 1; }
 // Edge step per row; a flat edge (no rows between its ends) has step 0.
 // The divisor is the row difference, 1 .. 65535.
 inline int32_t EdgeStep(int32_t from, int32_t to, int32_t yFrom, int32_t yTo) {
-    return yFrom == yTo ? 0 : DivideTruncating(WrapSub(to, from), yTo - yFrom);
+    if (yFrom == yTo) return 0;
+    const int32_t difference = WrapSub(to, from), rows = yTo - yFrom;
+    return ReciprocalDivisionPays ? DivideTruncating(difference, rows) : difference / rows;
 }
 
 // A span's shade step: 0 for a one-pixel span (width 0), else the shade
