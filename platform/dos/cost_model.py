@@ -174,6 +174,7 @@ def main():
         return counts[address] if address < offsets else 0
 
     totals = {}
+    executions = {}
     classes = {}
     total = 0.0
     instruction_count = 0
@@ -205,6 +206,7 @@ def main():
         index = 1 if re.search(r"\(%[a-z]+,%[a-z]+", operands) else 0
         cost += count * (prefix_bytes + index)
         totals[fn] = totals.get(fn, 0.0) + cost
+        executions[fn] = executions.get(fn, 0) + count
         kind = classify(mnemonic, code)
         classes[kind] = classes.get(kind, 0.0) + cost
         total += cost
@@ -233,10 +235,10 @@ def main():
     for kind, cost in sorted(classes.items(), key=lambda kv: -kv[1]):
         print("    %-34s %9d" % (kind, cost / frames))
     if show_functions:
-        print("  by function (clocks per frame):")
+        print("  by function (clocks and instructions per frame):")
         for fn, cost in sorted(totals.items(), key=lambda kv: -kv[1]):
             if cost / frames >= 1:
-                print("    %9d  %s" % (cost / frames, fn))
+                print("    %9d %8d  %s" % (cost / frames, executions[fn] / frames, fn))
     if notes:
         print("  %s: executions and clocks per frame" % annotate)
         print("\n".join(notes))
