@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/common/pc_clocks.h"
 #include "platform/common/vga.h"
 
 namespace pictures {
@@ -69,8 +70,8 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     return true;
 }
 
-// Start of frame k in hundredths of a second, rounded: k * 359200 / 25175000 s.
-uint64_t FrameStartCentiseconds(uint64_t k) { return (k * 35920000u + 12587500u) / 25175000u; }
+// Start of frame k in hundredths of a second, rounded.
+uint64_t FrameStartCentiseconds(uint64_t k) { return pc::BeatNearest(k, 100); }
 
 }  // namespace
 

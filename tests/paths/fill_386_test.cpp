@@ -14,8 +14,8 @@
 
 #include "engine/fill_386.h"
 #include "engine/fill_paths.h"
-#include "golden_replay.h"
-#include "support/guarded_frame.h"
+#include "tests/support/golden_replay.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 
