@@ -18,22 +18,6 @@
 #include "platform/native/host.h"
 #include "platform/native/tests/support/xvfb_server.h"
 
-namespace {
-
-double ProcessCpuSeconds(pid_t pid) {
-    // utime and stime, fields 14 and 15 of /proc/PID/stat, in clock ticks
-    const std::string stat = subprocess::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    unsigned long utime = 0, stime = 0;
-    const char* p = stat.c_str() + close + 2;
-    for (int field = 3; field < 14 && *p; ++field) p = strchr(p, ' ') + 1;
-    if (sscanf(p, "%lu %lu", &utime, &stime) != 2) return 0;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     double seconds = 10;
     int width = 1280, height = 1024;
@@ -62,13 +46,13 @@ int main(int argc, char** argv) {
     options.quitAfterSeconds = seconds;
     options.screen = "window";
     native::Stats stats;
-    const double serverBefore = ProcessCpuSeconds(server.pid);
+    const double serverBefore = subprocess::CpuSeconds(server.pid);
     const double cpuBefore = native::CpuSeconds();
     const int64_t wallBefore = pacing::MonotonicNow();
     const int code = native::Main(options, &stats);
     const double wall = static_cast<double>(pacing::MonotonicNow() - wallBefore) / 1e9;
     const double cpu = native::CpuSeconds() - cpuBefore;
-    const double serverCpu = ProcessCpuSeconds(server.pid) - serverBefore;
+    const double serverCpu = subprocess::CpuSeconds(server.pid) - serverBefore;
     server.Stop();
 
     dup2(report, STDOUT_FILENO);

@@ -311,15 +311,6 @@ protected:
         return false;
     }
 
-    double CpuSeconds() {
-        const std::string stat = subprocess::ReadFile("/proc/" + std::to_string(quavers_) + "/stat");
-        const char* p = stat.c_str() + stat.rfind(')') + 2;
-        for (int field = 3; field < 14; ++field) p = strchr(p, ' ') + 1;
-        unsigned long user = 0, system = 0;
-        sscanf(p, "%lu %lu", &user, &system);
-        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
     static inline pid_t manager_ = -1;
 };
 
@@ -351,10 +342,10 @@ TEST_F(ManagedWindowTest, MinimisedItUsesNoProcessorAndGoesOnWhenRestored) {
         subprocess::Pause(0.05);
     ASSERT_NE(attributes.map_state, IsViewable);
     subprocess::Pause(0.5);
-    const double before = CpuSeconds();
+    const double before = subprocess::CpuSeconds(quavers_);
     subprocess::Pause(2);
     // shown, the show takes a tenth of a core here; minimised, next to none
-    EXPECT_LE(CpuSeconds() - before, 0.04);
+    EXPECT_LE(subprocess::CpuSeconds(quavers_) - before, 0.04);
     XMapRaised(x_, window_);
     XSync(x_, False);
     window_ = FindWindow(10);

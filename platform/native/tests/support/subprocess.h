@@ -1,11 +1,12 @@
 // Helpers for tests that drive programs: start one with a changed
 // environment and its output in files, wait for it with a time limit, run
-// a command and read its output, read a file. Every wait is bounded; a
+// a command and read its output, read a file, read its processor time. Every wait is bounded; a
 // child still running at its limit is killed.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -113,6 +114,22 @@ inline std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// User and system time that process pid has taken so far, in seconds
+// (fields 14 and 15 of /proc/PID/stat, in clock ticks); 0 when unknown.
+inline double CpuSeconds(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    const char* p = stat.c_str() + close + 2;
+    for (int field = 3; field < 14 && p; ++field) {
+        p = strchr(p, ' ');
+        if (p) ++p;
+    }
+    unsigned long user = 0, system = 0;
+    if (!p || sscanf(p, "%lu %lu", &user, &system) != 2) return 0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 inline std::string TempDirectory() {
