@@ -65,8 +65,8 @@ void TranslatePoints(Point3& points, uint16_t count, int32_t dx, int32_t dy, int
 // count, xAngle, yAngle, zAngle), then ProjectPoints(destination, count,
 // shift, distance), then TranslatePoints(destination, count, dx, dy, dz)
 // leave in destination, bit for bit, in one pass over the points. The scene
-// calls this for every note; the three above run only in the tests, where
-// they are its definition (tests/transforms_test.cpp holds it to them over
+// calls this for every note; the show never calls the three above, which
+// are its definition (tests/transforms_test.cpp holds it to them over
 // angles, shifts and offsets up to the wrap-arounds). A change to the
 // arithmetic of one of them belongs in both. destination may be the source.
 void TransformPoints(const Point3& source, Point3& destination, uint16_t count,

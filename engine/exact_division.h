@@ -51,10 +51,11 @@ static constexpr SmallDivisorReciprocalTable MakeSmallDivisorReciprocals() {
 inline constexpr SmallDivisorReciprocalTable SmallDivisorReciprocals = MakeSmallDivisorReciprocals();
 
 // Whether the fill's edge steps take the reciprocal: on 64-bit processors,
-// where the 32 x 32 -> 64-bit product is one cheap instruction. The 16-bit
-// code of the DOS build divides instead: with the reciprocal its frames in
-// DOSBox at 20000 cycles fell from 242 to 238 (bench_dosbox.sh), while the
-// projection's few divisions there keep it.
+// where the 32 x 32 -> 64-bit product is one cheap instruction. 32-bit and
+// 16-bit code divides instead: the DOS build drawing with the portable fill
+// showed 238 frames instead of 242 in DOSBox at 20000 cycles with the
+// reciprocal (bench_dosbox.sh), while the projection's few divisions there
+// keep it.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 constexpr bool ReciprocalDivisionPays = true;
 #else

@@ -15,7 +15,8 @@
 //     shade differences below 256 shades (DivideSmallShades), and a row at
 //     a time by DivideTruncating above (engine/exact_division.h).
 //
-// The same file built with QUAVERS_FILL_VBMI set to 1 is the path for processors with AVX-512 VBMI, which gathers a span's shade bytes
+// The same file built with QUAVERS_FILL_VBMI (cmake/quavers_core.cmake) is the
+// path for processors with AVX-512 VBMI, which gathers a span's shade bytes
 // in one byte permutation instead of two steps, and writes a block whose
 // spans are all eight pixels or fewer two rows per vector.
 //

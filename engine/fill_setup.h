@@ -104,17 +104,11 @@ inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t
     if (a.y > c.y) Exchange(a, c);
     if (b.y > c.y) Exchange(b, c);
 
-    const int32_t X1 = ToFixed(a.x), X2 = ToFixed(b.x), X3 = ToFixed(c.x);
-    const int32_t C1 = ToFixed(a.c), C2 = ToFixed(b.c), C3 = ToFixed(c.c);
-
-    RowWalk walk;
-    walk.upperStep = EdgePoint{EdgeStep(X1, X2, a.y, b.y), EdgeStep(C1, C2, a.y, b.y)};
-    walk.lowerStep = EdgePoint{EdgeStep(X2, X3, b.y, c.y), EdgeStep(C2, C3, b.y, c.y)};
-    walk.longStep = EdgePoint{EdgeStep(X1, X3, a.y, c.y), EdgeStep(C1, C3, a.y, c.y)};
-
     // Rows above the clip rectangle only advance the edge points; reach the
     // first visible row in one step with the closed form of those advances
-    // (identical under 32-bit wrap to adding the steps row by row).
+    // (identical under 32-bit wrap to adding the steps row by row). A
+    // triangle with no visible row costs no division.
+    RowWalk walk;
     walk.firstRow = a.y < clipTop ? clipTop : a.y;
     walk.lastRow = c.y < clipBottom ? c.y : clipBottom;
     if (walk.firstRow > walk.lastRow) return;
@@ -122,8 +116,16 @@ inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t
     walk.clipLeft = clipLeft;
     walk.clipRight = clipRight;
 
-    const int32_t rowsDown = walk.firstRow - a.y;  // 0 .. 65535
-    walk.longPoint = EdgePoint{WrapAdd(X1, WrapMul(rowsDown, walk.longStep.x)), WrapAdd(C1, WrapMul(rowsDown, walk.longStep.c))};
+    const int32_t X1 = ToFixed(a.x), X2 = ToFixed(b.x), X3 = ToFixed(c.x);
+    const int32_t C1 = ToFixed(a.c), C2 = ToFixed(b.c), C3 = ToFixed(c.c);
+    walk.upperStep = EdgePoint{EdgeStep(X1, X2, a.y, b.y), EdgeStep(C1, C2, a.y, b.y)};
+    walk.lowerStep = EdgePoint{EdgeStep(X2, X3, b.y, c.y), EdgeStep(C2, C3, b.y, c.y)};
+    walk.longStep = EdgePoint{EdgeStep(X1, X3, a.y, c.y), EdgeStep(C1, C3, a.y, c.y)};
+
+    const int32_t rowsDown = walk.firstRow - a.y;  // 0 .. 65535, mostly 0
+    walk.longPoint = rowsDown == 0 ? EdgePoint{X1, C1}
+                                   : EdgePoint{WrapAdd(X1, WrapMul(rowsDown, walk.longStep.x)),
+                                               WrapAdd(C1, WrapMul(rowsDown, walk.longStep.c))};
     if (a.y == b.y) {
         walk.shortPoint = EdgePoint{WrapAdd(X2, WrapMul(rowsDown, walk.lowerStep.x)), WrapAdd(C2, WrapMul(rowsDown, walk.lowerStep.c))};
     } else if (walk.firstRow <= b.y) {
