@@ -29,19 +29,21 @@ Corner NoteCorners[NoteVertexCount];
 uint8_t FacesViewer[NoteFaceCount];
 const Face* ShownFaces[NoteFaceCount];
 
+// The mesh stood up, the same for every note: turned about X once per frame.
+Point3 UprightVertices[NoteVertexCount];
+
 // 128 - (depth / 2): nearer corners get brighter entries of the ramp. The
 // division truncates toward zero (-3 / 2 = -1), and all of it is 16-bit.
 inline int16_t CornerShade(int16_t wave, int16_t z) {
     return WrapSub16(CentreShade, static_cast<int16_t>(WrapAdd16(wave, z) / 2));
 }
 
-// The note's points on the screen (NotePoints): the mesh stood up, turned
-// by yAngle, seen from distance and moved to the note's place, which is
-// RotatePoints, ProjectPoints and TranslatePoints in one pass; then each
+// The note's points on the screen (NotePoints): the upright mesh turned by
+// yAngle, seen from distance and moved to the note's place (RotatePoints,
+// ProjectPoints and TranslatePoints after the turn about X); then each
 // point as a corner for the fill, its shade from the note's wave.
 void PlaceNote(uint16_t yAngle, int16_t wave, int32_t distance, int32_t dx) {
-    TransformPoints(NoteVertices[0], NotePoints[0], NoteVertexCount, UprightTurn, yAngle, 0, ProjectionShift, distance,
-                    dx, 84, 0);
+    PlacePoints(UprightVertices[0], NotePoints[0], NoteVertexCount, yAngle, 0, ProjectionShift, distance, dx, 84, 0);
     for (uint16_t v = 0; v < NoteVertexCount; ++v) {
         const Point3& p = NotePoints[v];
         NoteCorners[v] = Corner{Low16(p.x), Low16(p.y), CornerShade(wave, Low16(p.z))};
@@ -51,6 +53,7 @@ void PlaceNote(uint16_t yAngle, int16_t wave, int32_t distance, int32_t dx) {
 }  // namespace
 
 void DrawNotes() {
+    TurnPointsAboutX(NoteVertices[0], UprightVertices[0], NoteVertexCount, UprightTurn);
     for (uint16_t k = 0; k < NoteCount; ++k) {
         const int16_t wave = WaveTable[PhaseOffset * k + driverState.wavePhase];
         const uint16_t turn = static_cast<uint16_t>(NoteSpacingTurn * k + driverState.angleY);

@@ -61,17 +61,24 @@ void ProjectPoints(Point3& points, uint16_t count, uint8_t shift, int32_t distan
 // In place: adds (dx, dy, dz) to every point, wrapping modulo 2^32.
 void TranslatePoints(Point3& points, uint16_t count, int32_t dx, int32_t dy, int32_t dz);
 
-// The transform the show runs: what RotatePoints(source, destination,
+// The transform the show runs, in two passes: TurnPointsAboutX, then
+// PlacePoints, leave in destination what RotatePoints(source, destination,
 // count, xAngle, yAngle, zAngle), then ProjectPoints(destination, count,
 // shift, distance), then TranslatePoints(destination, count, dx, dy, dz)
-// leave in destination, bit for bit, in one pass over the points. The scene
-// calls this for every note; the show never calls the three above, which
-// are its definition (tests/transforms_test.cpp holds it to them over
-// angles, shifts and offsets up to the wrap-arounds). A change to the
-// arithmetic of one of them belongs in both. destination may be the source.
-void TransformPoints(const Point3& source, Point3& destination, uint16_t count,
-                     uint16_t xAngle, uint16_t yAngle, uint16_t zAngle,
-                     uint8_t shift, int32_t distance, int32_t dx, int32_t dy, int32_t dz);
+// leave, bit for bit. The scene turns the mesh about X once per frame (the
+// same turn for every note) and places it once per note; the show never
+// calls the three above, which are the definition of the two
+// (tests/transforms_test.cpp holds them to it over angles, shifts and
+// offsets up to the wrap-arounds). A change to the arithmetic of one side
+// belongs in the other. destination may be the source in both.
+
+// The first step of RotatePoints: each point turned about X.
+void TurnPointsAboutX(const Point3& source, Point3& destination, uint16_t count, uint16_t xAngle);
+
+// The rest: points already turned about X turned about Y and then Z,
+// projected and moved, in one pass.
+void PlacePoints(const Point3& turnedAboutX, Point3& destination, uint16_t count, uint16_t yAngle, uint16_t zAngle,
+                 uint8_t shift, int32_t distance, int32_t dx, int32_t dy, int32_t dz);
 
 // ---------------------------------------------------------------------------
 // Depth ordering and facing test.

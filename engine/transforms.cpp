@@ -20,13 +20,16 @@ inline int32_t TurnQ(int32_t p, int32_t q, int32_t c, int32_t s) {
     return WrapSub32(WrapMul32(q, c), WrapMul32(p, s)) >> 8;
 }
 
-// About X, then Y, then Z.
-inline Point3 Turn(const Point3& p, const Turns& t) {
-    const int32_t y1 = TurnP(p.y, p.z, t.cosX, t.sinX);
-    const int32_t z1 = TurnQ(p.y, p.z, t.cosX, t.sinX);
-    const int32_t x2 = TurnP(p.x, z1, t.cosY, t.sinY);
-    const int32_t z2 = TurnQ(p.x, z1, t.cosY, t.sinY);
-    return Point3{TurnP(x2, y1, t.cosZ, t.sinZ), TurnQ(x2, y1, t.cosZ, t.sinZ), z2};
+// About X: y and z change, x does not.
+inline Point3 TurnAboutX(const Point3& p, int32_t sinX, int32_t cosX) {
+    return Point3{p.x, TurnP(p.y, p.z, cosX, sinX), TurnQ(p.y, p.z, cosX, sinX)};
+}
+
+// About Y, then Z.
+inline Point3 TurnAboutYZ(const Point3& p, const Turns& t) {
+    const int32_t x2 = TurnP(p.x, p.z, t.cosY, t.sinY);
+    const int32_t z2 = TurnQ(p.x, p.z, t.cosY, t.sinY);
+    return Point3{TurnP(x2, p.y, t.cosZ, t.sinZ), TurnQ(x2, p.y, t.cosZ, t.sinZ), z2};
 }
 
 // x and y become (coordinate << shift) / (z + distance); shift is 0..31.
@@ -44,7 +47,7 @@ void RotatePoints(const Point3& source, Point3& destination, uint16_t count,
     const Turns turns = TurnsOf(xAngle, yAngle, zAngle);
     const Point3* from = &source;
     Point3* to = &destination;
-    for (uint16_t n = 0; n < count; ++n) to[n] = Turn(from[n], turns);
+    for (uint16_t n = 0; n < count; ++n) to[n] = TurnAboutYZ(TurnAboutX(from[n], turns.sinX, turns.cosX), turns);
 }
 
 void ProjectPoints(Point3& points, uint16_t count, uint8_t shift, int32_t distance) {
@@ -62,15 +65,21 @@ void TranslatePoints(Point3& points, uint16_t count, int32_t dx, int32_t dy, int
     }
 }
 
-void TransformPoints(const Point3& source, Point3& destination, uint16_t count,
-                     uint16_t xAngle, uint16_t yAngle, uint16_t zAngle,
-                     uint8_t shift, int32_t distance, int32_t dx, int32_t dy, int32_t dz) {
-    const Turns turns = TurnsOf(xAngle, yAngle, zAngle);
-    const unsigned s = shift & 31u;
+void TurnPointsAboutX(const Point3& source, Point3& destination, uint16_t count, uint16_t xAngle) {
+    const int32_t sinX = SinTable[xAngle & AngleMask], cosX = CosTable[xAngle & AngleMask];
     const Point3* from = &source;
     Point3* to = &destination;
+    for (uint16_t n = 0; n < count; ++n) to[n] = TurnAboutX(from[n], sinX, cosX);
+}
+
+void PlacePoints(const Point3& turnedAboutX, Point3& destination, uint16_t count, uint16_t yAngle, uint16_t zAngle,
+                 uint8_t shift, int32_t distance, int32_t dx, int32_t dy, int32_t dz) {
+    const Turns turns = TurnsOf(0, yAngle, zAngle);
+    const unsigned s = shift & 31u;
+    const Point3* from = &turnedAboutX;
+    Point3* to = &destination;
     for (uint16_t n = 0; n < count; ++n) {
-        Point3 p = Turn(from[n], turns);
+        Point3 p = TurnAboutYZ(from[n], turns);
         Project(p, s, distance);
         to[n] = Point3{WrapAdd32(p.x, dx), WrapAdd32(p.y, dy), WrapAdd32(p.z, dz)};
     }

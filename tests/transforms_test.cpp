@@ -162,7 +162,7 @@ TEST(TranslatePoints, CountBoundsTheWork) {
     EXPECT_EQ(points[2], (Point3{0, 0, 0}));
 }
 
-// The one pass the scene runs against its definition, the three
+// The two passes the scene runs against their definition, the three
 // operations in sequence: over every case, on points at the ends of the
 // 32-bit range and in between, into a separate array (with one record past
 // count that must stay as it was) and onto the source itself.
@@ -175,7 +175,7 @@ struct TransformCase {
 
 class Transform : public EngineTables, public ::testing::WithParamInterface<TransformCase> {};
 
-TEST_P(Transform, EqualsRotateProjectTranslateInSequence) {
+TEST_P(Transform, TurnThenPlaceEqualsRotateProjectTranslate) {
     const TransformCase& c = GetParam();
     std::vector<Point3> source = {{0, 0, 0},           {1, -1, 1},          {-40, 25, 178},      {7, 0, 178},
                                   {1, 3, 0},           {Max32, Min32, Max32}, {Min32, Max32, -1}, {0x00B50000, -0x00B50000, 0x01000000},
@@ -194,14 +194,17 @@ TEST_P(Transform, EqualsRotateProjectTranslateInSequence) {
     TranslatePoints(expected[0], count, c.dx, c.dy, c.dz);
 
     const Point3 untouched{-7, -7, -7};
-    std::vector<Point3> merged(source.size() + 1, untouched);
-    TransformPoints(source[0], merged[0], count, c.xAngle, c.yAngle, c.zAngle, c.shift, c.distance, c.dx, c.dy, c.dz);
-    EXPECT_EQ(merged.back(), untouched) << c.what << ": a record past count was written";
-    merged.pop_back();
-    EXPECT_EQ(merged, expected) << c.what;
+    std::vector<Point3> turned(source.size() + 1, untouched), placed(source.size() + 1, untouched);
+    TurnPointsAboutX(source[0], turned[0], count, c.xAngle);
+    PlacePoints(turned[0], placed[0], count, c.yAngle, c.zAngle, c.shift, c.distance, c.dx, c.dy, c.dz);
+    EXPECT_EQ(turned.back(), untouched) << c.what << ": a record past count was turned";
+    EXPECT_EQ(placed.back(), untouched) << c.what << ": a record past count was placed";
+    placed.pop_back();
+    EXPECT_EQ(placed, expected) << c.what;
 
     std::vector<Point3> inPlace = source;
-    TransformPoints(inPlace[0], inPlace[0], count, c.xAngle, c.yAngle, c.zAngle, c.shift, c.distance, c.dx, c.dy, c.dz);
+    TurnPointsAboutX(inPlace[0], inPlace[0], count, c.xAngle);
+    PlacePoints(inPlace[0], inPlace[0], count, c.yAngle, c.zAngle, c.shift, c.distance, c.dx, c.dy, c.dz);
     EXPECT_EQ(inPlace, expected) << c.what << ", onto the source";
 }
 
