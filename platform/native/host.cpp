@@ -226,6 +226,7 @@ void PresentFrame(const uint8_t* frame) {
     memcpy(state->lastFrame, frame, sizeof state->lastFrame);
     state->framePosted = true;
     state->mailbox.Post(frame, state->palette);
+    state->mailbox.FramePresented();
     state->frames.fetch_add(1, std::memory_order_relaxed);
     state->lastFrameTime.store(pacing::MonotonicNow());
 }
@@ -253,6 +254,7 @@ void ResetTickStep(uint8_t minimum) {
 }
 
 uint8_t TakeTickStep() {
+    state->mailbox.FrameStarted();
     const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
     state->steps.fetch_add(step, std::memory_order_relaxed);
     return step;

@@ -281,8 +281,12 @@ public:
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 250)) {
+                // the keys of the events waiting now reach the table as one
+                // batch
+                keys_.clear();
                 Handle(event);
                 while (SDL_PollEvent(&event)) Handle(event);
+                if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             }
             wakePending_.store(false);
             Service();
@@ -406,7 +410,7 @@ private:
             if (event.key.repeat) break;
             uint8_t bytes[2];
             const size_t n = Set1Bytes(scancode, pressed, bytes);
-            for (size_t i = 0; i < n; ++i) mailbox().DeliverKey(bytes[i]);
+            keys_.insert(keys_.end(), bytes, bytes + n);
             break;
         }
         default:
@@ -421,6 +425,7 @@ private:
     std::unique_ptr<Picture> picture_;
     bool hidden_ = false;
     bool swallowedEnter_[2] = {false, false};
+    std::vector<uint8_t> keys_;
     int savedWidth_ = 0, savedHeight_ = 0;
 };
 

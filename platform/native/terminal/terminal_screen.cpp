@@ -106,7 +106,10 @@ public:
                 if (n > 0) parser_.Feed(bytes, static_cast<size_t>(n), pacing::MonotonicNow(), inputs);
             }
             parser_.Tick(pacing::MonotonicNow(), inputs);
+            // the keys of one read reach the table as one batch
+            keys_.clear();
             for (Input input : inputs) Handle(input);
+            if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             if (suspend_.exchange(false)) Suspend();
             if (resumed_.exchange(false) && entered_) Reenter();
             if (resized_.exchange(false) && entered_) Refit();
@@ -119,14 +122,14 @@ private:
     void Handle(Input input) {
         switch (input) {
         case Input::EscPressed:
-            mailbox().DeliverKey(0x01);
+            keys_.push_back(0x01);
             break;
         case Input::EscReleased:
-            mailbox().DeliverKey(0x81);
+            keys_.push_back(0x81);
             break;
         case Input::EscTapped:
             // held until the frame's test has seen it: the test ends the show
-            mailbox().DeliverKey(0x01);
+            keys_.push_back(0x01);
             break;
         case Input::Interrupt:
             mailbox().RequestQuit();
@@ -228,6 +231,7 @@ private:
     bool kitty_ = false;
     bool hungUp_ = false;
     InputParser parser_;
+    std::vector<uint8_t> keys_;
     HalfBlocks blocks_;
     std::string out_;
     std::atomic<bool> resized_{false}, suspend_{false}, resumed_{false};
