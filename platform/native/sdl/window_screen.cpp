@@ -1,8 +1,11 @@
 #include "platform/native/sdl/window_screen.h"
 
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <atomic>
+#include <string>
 
 namespace sdl {
 
@@ -431,10 +434,48 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether SDL_VIDEODRIVER, a comma-separated list, names driver.
+bool DriverNamed(const char* driver) {
+    const char* list = getenv("SDL_VIDEODRIVER");
+    if (!list) return false;
+    const size_t length = strlen(driver);
+    for (const char* p = list; *p;) {
+        const char* end = strchr(p, ',');
+        const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
+        if (n == length && strncasecmp(p, driver, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::unique_ptr<screen::Screen> OpenWindowScreen(screen::Mailbox& mailbox) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    const char* named = getenv("SDL_VIDEODRIVER");
+    if (!(named && *named)) {
+        // only the window systems that the environment names: no probing
+        // of others, and no fallback to a driver that shows nothing
+        const char* x = getenv("DISPLAY");
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        std::string drivers;
+        if (wayland && *wayland) drivers = "wayland";
+        if (x && *x) drivers += drivers.empty() ? "x11" : ",x11";
+        if (drivers.empty()) return nullptr;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    // SDL's offscreen and dummy drivers draw where nobody sees: only when
+    // asked for by name
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) && !DriverNamed(driver)) {
+        SDL_Quit();
+        return nullptr;
+    }
     const uint32_t wakeEvent = SDL_RegisterEvents(1);
     if (wakeEvent == static_cast<uint32_t>(-1)) {
         SDL_Quit();
