@@ -225,6 +225,30 @@ TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
     std::filesystem::remove_all(terminfo);
 }
 
+// The farewell on a terminal while the show is in a window (SDL's dummy
+// driver, named): painted only where the terminal shows colours.
+TEST(TerminalKinds, TheFarewellIsPaintedOnlyOnAColourTerminal) {
+    struct Case {
+        const char* term;
+        std::set<std::string> forms;
+    };
+    const Case cases[] = {{"TERM=dumb", {}}, {"TERM=xterm", {"8"}}, {"TERM=xterm-256color", {"256"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        pty::Session session;
+        ASSERT_TRUE(session.Start({QUAVERS_BINARY}, NoDisplay, {"SDL_VIDEODRIVER=dummy", c.term, "LANG=C.UTF-8"}));
+        session.ReadUntil([](const std::string&) { return false; }, 1);
+        session.Signal(SIGTERM);
+        EXPECT_EQ(session.Wait(10), 0);
+        const std::string& out = session.output();
+        EXPECT_NE(out.find(Farewell), std::string::npos) << out;
+        EXPECT_EQ(ColourForms(out), c.forms) << out;
+        if (c.forms.empty()) {
+            EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        }
+    }
+}
+
 // A DISPLAY left over from a session that has ended: the show goes to the
 // terminal instead of an invisible window.
 TEST(StaleDisplay, TheShowFallsBackToTheTerminal) {
