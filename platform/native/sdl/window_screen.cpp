@@ -468,7 +468,11 @@ std::unique_ptr<screen::Screen> OpenWindowScreen(screen::Mailbox& mailbox) {
         if (drivers.empty()) return nullptr;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // what a failed start took (the events, the session bus) goes back
+        SDL_Quit();
+        return nullptr;
+    }
     // SDL's offscreen and dummy drivers draw where nobody sees: only when
     // asked for by name
     const char* driver = SDL_GetCurrentVideoDriver();
