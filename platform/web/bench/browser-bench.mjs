@@ -1,9 +1,10 @@
 // What the show's page costs in headless Chromium, against a bare page.
 //   node bench/browser-bench.mjs SITE_FOLDER [SECONDS] [ROUNDS]
 // In each round, one after the other in a fresh tab (1280 x 960): the show
-// on its default path, the show on its 2-D path (?path=2d) and
-// reference.html, a page that only puts a changing 320 x 200 picture into a
-// 320 x 200 canvas at each display refresh. For each it measures the CPU
+// on the path it chooses itself, the show on its WebGL2 path even where
+// that is drawn in software (?path=webgl2) and reference.html, a page that
+// only puts a changing 320 x 200 picture into a 320 x 200 canvas at each
+// display refresh. For each it measures the CPU
 // time of all Chromium's processes over SECONDS (8) after a 2 s settle;
 // the rounds (5) alternate the pages so that other load on the machine
 // falls on all of them alike, and the report gives medians.
@@ -130,7 +131,7 @@ async function measure(url, isShow) {
 
 const pages = [
   { name: "show", url: showServer.url, show: true },
-  { name: "show, 2-D path", url: showServer.url + "?path=2d", show: true },
+  { name: "show, WebGL2 asked for", url: showServer.url + "?path=webgl2", show: true },
   { name: "reference", url: referenceServer.url + "reference.html", show: false },
 ];
 const results = new Map(pages.map((p) => [p.name, []]));
