@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "engine/fill_paths.h"
-#include "golden_replay.h"
+#include "tests/support/golden_replay.h"
 #if QUAVERS_BENCH_WINDOW
 #include <stdlib.h>
 

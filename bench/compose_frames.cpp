@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/fill_paths.h"
-#include "golden_replay.h"
+#include "tests/support/golden_replay.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -15,7 +15,7 @@
 //     shade differences below 256 shades (DivideSmallShades), and with a
 //     refined reciprocal and an exact correction above (Divide);
 //
-// The same file built with QUAVERS_FILL_VBMI (fill_avx512_vbmi.cpp) is the
+// The same file built with QUAVERS_FILL_VBMI (cmake/quavers_core.cmake) is the
 // path for processors with AVX-512 VBMI, which gathers a span's shade bytes
 // in one byte permutation instead of two steps, and writes a block whose
 // spans are all eight pixels or fewer two rows per vector.

@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base window
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target quavers quavers-render
-exec ./build/dev/platform/native/quavers
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target quavers quavers-render
+exec ./build/release/platform/native/quavers

@@ -35,7 +35,8 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/platform/web/wasm" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  emcmake cmake -S "$root/platform/web/wasm" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DQUAVERS_WERROR="${QUAVERS_WERROR:-OFF}" >/dev/null
 fi
 cmake --build "$build"
 site="$build/site"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 

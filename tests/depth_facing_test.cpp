@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "support/sort_model.h"
+#include "tests/support/sort_model.h"
 
 namespace {
 

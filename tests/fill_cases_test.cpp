@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "support/guarded_frame.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "support/fill_model.h"
-#include "support/guarded_frame.h"
+#include "tests/support/fill_model.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 

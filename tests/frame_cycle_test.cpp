@@ -8,8 +8,8 @@
 
 #include "driver/driver.h"
 #include "platform/keyboard_ticks.h"
-#include "support/engine_fixture.h"
-#include "support/frame_hash.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/frame_records.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "platform/common/vga.h"
-#include "support/frame_hash.h"
-#include "support/png_read.h"
+#include "tests/support/files.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/png_read.h"
 #include "tools/picture_files.h"
 
 namespace {

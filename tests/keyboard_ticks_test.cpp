@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/keyboard_ticks.h"
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 

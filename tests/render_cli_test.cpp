@@ -20,8 +20,9 @@
 
 #include "driver/driver.h"
 #include "platform/common/vga.h"
-#include "support/frame_hash.h"
-#include "support/png_read.h"
+#include "tests/support/files.h"
+#include "tests/support/frame_records.h"
+#include "tests/support/png_read.h"
 
 extern char** environ;
 

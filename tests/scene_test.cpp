@@ -10,7 +10,7 @@
 
 #include "driver/driver.h"
 #include "scene/note_mesh.h"
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "support/engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 // For the comparisons and messages below (Point3 lives in the global namespace).
 inline bool operator==(const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }

@@ -1,5 +1,7 @@
 #include "platform/common/pacing.h"
 
+#include "platform/common/pc_clocks.h"
+
 #include <errno.h>
 #include <time.h>
 
@@ -19,21 +21,16 @@ void SleepUntil(int64_t deadline) {
     }
 }
 
-int64_t BeatTime(uint64_t n) {
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(n) * RetraceDots * 1000000000u;
-    return static_cast<int64_t>((scaled + DotClockHz - 1) / DotClockHz);
-}
+constexpr uint64_t NanosecondsPerSecond = 1000000000u;
+
+int64_t BeatTime(uint64_t n) { return static_cast<int64_t>(pc::BeatStart(n, NanosecondsPerSecond)); }
 
 uint64_t BeatsBy(int64_t elapsed) {
-    if (elapsed < 0) return 0;
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * DotClockHz;
-    return static_cast<uint64_t>(scaled / (static_cast<unsigned __int128>(RetraceDots) * 1000000000u));
+    return elapsed < 0 ? 0 : pc::BeatsBy(static_cast<uint64_t>(elapsed), NanosecondsPerSecond);
 }
 
 uint64_t TicksBy(int64_t elapsed) {
-    if (elapsed < 0) return 0;
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(elapsed) * TimerHz;
-    return static_cast<uint64_t>(scaled / (static_cast<unsigned __int128>(TimerDivisor) * 1000000000u));
+    return elapsed < 0 ? 0 : pc::TicksBy(static_cast<uint64_t>(elapsed), NanosecondsPerSecond);
 }
 
 int64_t Retrace::NextBeat(int64_t now) {

@@ -1,7 +1,5 @@
-// The PC's two clocks, emulated on a host's monotonic clock: the VGA's
-// vertical retrace in the 320 x 200 mode (25.175 MHz dot clock over 800 x 449
-// dots, about 70.086 beats a second) and the timer tick (1193182 / 65536,
-// about 18.2065 a second). Both run on a fixed grid from their origin, so
+// The PC's two clocks (platform/common/pc_clocks.h), emulated on a host's
+// monotonic clock. Both run on a fixed grid from their origin, so
 // time spent anywhere (a slow frame, a hidden window, a suspended process)
 // is neither lost nor counted twice.
 //
@@ -21,13 +19,6 @@ int64_t MonotonicNow();
 // Sleeps until the monotonic clock reads at least deadline (no spinning;
 // an interrupted sleep is resumed).
 void SleepUntil(int64_t deadline);
-
-// Beat n of the retrace begins n * 359200 / 25175000 s after the origin.
-constexpr uint64_t RetraceDots = 800u * 449u;
-constexpr uint64_t DotClockHz = 25175000u;
-// Tick j falls j * 65536 / 1193182 s after the origin.
-constexpr uint64_t TimerHz = 1193182u;
-constexpr uint64_t TimerDivisor = 65536u;
 
 // Start of beat n, in nanoseconds after the origin (rounded up, so the
 // beat has begun at the returned time).

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "driver/driver.h"
+#include "platform/common/pc_clocks.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
@@ -126,17 +127,15 @@ bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& 
 }
 
 std::vector<uint32_t> RealtimeTicks(double seconds) {
-    // Exact integer timing: frame n begins at (n - 1) * 359200 / 25175000 s
-    // and tick j falls at j * 65536 / 1193182 s, so the ticks before frame n
-    // begins are floor((n - 1) * 359200 * 1193182 / (25175000 * 65536)).
-    const uint64_t pixelsPerFrame = 800u * 449u;
-    const uint64_t dotClock = 25175000u;
-    const uint64_t frames = seconds <= 0 ? 0 : static_cast<uint64_t>(seconds * 25175000.0 / 359200.0);
+    // Frame n begins at beat n - 1; the ticks before it are those fallen by
+    // that beat's instant.
+    const uint64_t frames =
+        seconds <= 0 ? 0 : static_cast<uint64_t>(seconds * double(pc::DotClockHz) / double(pc::RetraceDots));
     std::vector<uint32_t> ticks;
     ticks.reserve(frames);
     uint64_t before = 0;
     for (uint64_t n = 1; n <= frames; ++n) {
-        const uint64_t passed = (n - 1) * pixelsPerFrame * 1193182u / (dotClock * 65536u);
+        const uint64_t passed = pc::TicksByBeat(n - 1);
         ticks.push_back(static_cast<uint32_t>(passed - before));
         before = passed;
     }

@@ -3,8 +3,8 @@
 // (requestAnimationFrame) at whatever rate the screen runs: 60, 75, 144 Hz.
 //
 // Show time, in microseconds, is a free-running clock that starts with the
-// program. Retrace beats fall on it at the VGA's 25.175 MHz / (800 x 449) =
-// 70.086 Hz, timer ticks at 1193182 / 65536 Hz. A beat counts as come once
+// program. Retrace beats and timer ticks fall on it as on the PC
+// (platform/common/pc_clocks.h). A beat counts as come once
 // a display refresh has reached its time: on a 60 Hz screen some refreshes
 // release two frames (the first is dropped, the newest is painted), on a
 // 144 Hz screen some release none (the picture is held), and either way the
@@ -21,25 +21,23 @@
 
 #include <stdint.h>
 
+#include "platform/common/pc_clocks.h"
+
 namespace web {
 
-constexpr uint64_t BeatNumerator = 25175;         // beats = us * 25175 / 359200000
-constexpr uint64_t BeatDenominator = 359200000;
-constexpr uint64_t TickNumerator = 1193182;       // ticks = us * 1193182 / 65536000000
-constexpr uint64_t TickDenominator = 65536000000;
+constexpr uint64_t MicrosecondsPerSecond = 1000000;
 constexpr int64_t MaxRefreshGapUs = 250000;       // about 17 beats
 
-// The beats (ticks) whose instants lie in (0, us]: beat k falls at
-// k * 359200 / 25175000 s, tick j at j * 65536 / 1193182 s.
+// The beats (ticks) whose instants lie in (0, us].
 constexpr uint64_t BeatIndex(int64_t showUs) {
-    return showUs <= 0 ? 0 : static_cast<uint64_t>(showUs) * BeatNumerator / BeatDenominator;
+    return showUs <= 0 ? 0 : pc::BeatsBy(static_cast<uint64_t>(showUs), MicrosecondsPerSecond);
 }
 constexpr uint64_t TickIndex(int64_t showUs) {
-    return showUs <= 0 ? 0 : static_cast<uint64_t>(showUs) * TickNumerator / TickDenominator;
+    return showUs <= 0 ? 0 : pc::TicksBy(static_cast<uint64_t>(showUs), MicrosecondsPerSecond);
 }
 // The first whole microsecond at which beat k has begun.
 constexpr int64_t BeatStart(uint64_t beat) {
-    return static_cast<int64_t>((beat * BeatDenominator + BeatNumerator - 1) / BeatNumerator);
+    return static_cast<int64_t>(pc::BeatStart(beat, MicrosecondsPerSecond));
 }
 
 class ShowClock {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/fill_paths.h"
-#include "golden_replay.h"
-#include "support/fill_model.h"
-#include "support/guarded_frame.h"
+#include "tests/support/golden_replay.h"
+#include "tests/support/fill_model.h"
+#include "tests/support/guarded_frame.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ web=$(cd "$(dirname "$0")/.." && pwd)
 root=$(cd "$web/../.." && pwd)
 
 bash "$web/test/node-modules.sh"
-timeout 600 bash "$root/scripts/web.sh" --build-dir "$build"
+QUAVERS_WERROR=ON timeout 600 bash "$root/scripts/web.sh" --build-dir "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,12 +1,10 @@
-#include "golden_replay.h"
+#include "tests/support/golden_replay.h"
 
 #include <string.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/display.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/files.h"
 
 namespace golden {
 namespace {
@@ -34,17 +32,9 @@ void OnPresent(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t, void
 }  // namespace
 
 std::vector<Frame> Replay(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return {};
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string list = text.str();
-    while (!list.empty() && (list.back() == '\n' || list.back() == '\r' || list.back() == ' ')) list.pop_back();
     headless::Script script;
-    if (!headless::ParseTickList(list.c_str(), script.ticks, error)) return {};
+    script.ticks = quavers_test::LoadTickList(path, error);
+    if (script.ticks.empty()) return {};
 
     Recorder recorder;
     // the banner state that start-up gives
