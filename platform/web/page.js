@@ -45,6 +45,19 @@
     const image = new ImageData(320, 200);
     const pixels = new Uint32Array(image.data.buffer);
     const lookup = new Uint32Array(256);
+    const previous = new Uint8Array(64000);
+    let whole = true;
+    // The rows from the first to the last that differ from the picture
+    // already up: the notes never reach the top and bottom rows, and the
+    // browser redraws only the part of the page that a canvas marks changed.
+    function rowsChanged(indices) {
+      let top = 0;
+      while (top < 64000 && indices[top] === previous[top]) ++top;
+      if (top === 64000) return null;
+      let bottom = 64000;
+      while (indices[bottom - 1] === previous[bottom - 1]) --bottom;
+      return [Math.floor(top / 320), Math.ceil(bottom / 320)];
+    }
     return {
       name: "2d",
       canvas,
@@ -52,8 +65,14 @@
       show(indices, colours, coloursChanged) {
         // RGBA bytes read as one little-endian word, as ImageData holds them
         if (coloursChanged) lookup.set(new Uint32Array(colours.slice().buffer));
-        for (let i = 0; i < 64000; ++i) pixels[i] = lookup[indices[i]];
-        context.putImageData(image, 0, 0);
+        const rows = coloursChanged || whole ? [0, 200] : rowsChanged(indices);
+        whole = false;
+        if (!rows) return;
+        const from = rows[0] * 320;
+        const to = rows[1] * 320;
+        for (let i = from; i < to; ++i) pixels[i] = lookup[indices[i]];
+        previous.set(indices.subarray(from, to), from);
+        context.putImageData(image, 0, 0, 0, rows[0], 320, rows[1] - rows[0]);
       },
     };
   }
