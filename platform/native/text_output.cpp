@@ -1,11 +1,15 @@
 #include "platform/native/text_output.h"
 
 #include <stdlib.h>
+#if !defined(_WIN32)
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 namespace native {
 
+// The Windows program asks its console instead (platform/windows).
+#if !defined(_WIN32)
 bool StandardOutputStyled() {
     const char* noColour = getenv("NO_COLOR");
     if (noColour && *noColour) return false;
@@ -14,6 +18,7 @@ bool StandardOutputStyled() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
     return size.ws_col >= vga::TextColumns;
 }
+#endif
 
 void TextOutput::Clear() {
     screen_.Clear();

@@ -1,0 +1,111 @@
+// The Windows host's own parts: where the picture goes in the window, the
+// first window size, the keys' set-1 bytes, the clock, and the heap's one
+// failure.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/common/pacing.h"
+#include "platform/windows/win_host.h"
+#include "platform/windows/win_screen.h"
+
+namespace {
+
+TEST(FitPicture, TheLargestCentred4By3Rectangle) {
+    struct Case {
+        int width, height;
+        windows::Viewport expected;
+    };
+    const Case cases[] = {
+        {1600, 1200, {0, 0, 1600, 1200}},  // exactly 4:3
+        {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+        {800, 700, {0, 50, 800, 600}},       // tall: bars above and below
+        {1001, 750, {0, 0, 1000, 750}},      // one column over: the bar is the odd one out
+        {0, 0, {0, 0, 1, 1}},                // minimised: never empty
+    };
+    for (const Case& c : cases) {
+        const windows::Viewport v = windows::FitPicture(c.width, c.height);
+        EXPECT_EQ(std::vector<int>({v.x, v.y, v.width, v.height}),
+                  std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.width << " x " << c.height;
+    }
+}
+
+TEST(InitialScale, TheLargestWholeMultipleWithinNineTenths) {
+    EXPECT_EQ(windows::InitialScale(1920, 1440), 5);  // 1600 x 1200
+    EXPECT_EQ(windows::InitialScale(1920, 1040), 3);  // a 1080 screen less its task bar
+    EXPECT_EQ(windows::InitialScale(1024, 768), 2);
+    EXPECT_EQ(windows::InitialScale(300, 200), 1);    // never below 1x
+}
+
+TEST(Keys, ScanCodeAndExtendedBitBecomeSet1Bytes) {
+    struct Case {
+        const char* name;
+        uint32_t lParam;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"Esc pressed", 0x00010001u, {0x01}},
+        {"Esc released", 0xC0010001u, {0x81}},
+        {"Esc repeated (the caller drops repeats)", 0x40010001u, {0x01}},
+        {"right Ctrl pressed", 0x011D0001u, {0xE0, 0x1D}},
+        {"right Ctrl released", 0xC11D0001u, {0xE0, 0x9D}},
+        {"Alt context bit is not part of the code", 0x20380001u, {0x38}},
+        {"no scan code", 0x00000001u, {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[2] = {0, 0};
+        const size_t n = windows::Set1Bytes(c.lParam, out);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << c.name;
+    }
+}
+
+TEST(Clock, SleepsUntilTheDeadlineOnAMonotonicClock) {
+    int64_t last = pacing::MonotonicNow();
+    for (int i = 0; i < 5; ++i) {
+        const int64_t deadline = pacing::MonotonicNow() + 7000000;  // 7 ms, about half a retrace
+        pacing::SleepUntil(deadline);
+        const int64_t now = pacing::MonotonicNow();
+        EXPECT_GE(now, deadline);
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    // a deadline in the past returns at once
+    pacing::SleepUntil(pacing::MonotonicNow() - 1000000000);
+}
+
+void* NoMemory(size_t) { return nullptr; }
+
+TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
+    char folder[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+    ASSERT_NE(GetTempFileNameA(folder, "qvh", 0, path), 0u);
+    EXPECT_EXIT(
+        {
+            windows::StandardOutput out;
+            out.handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            windows::AllocateOrHalt(64000, NoMemory, out);
+        },
+        testing::ExitedWithCode(203), "");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    DeleteFileA(path);
+    // the location names the request (the first) and its size (64000)
+    EXPECT_EQ(text.str(), "Runtime error 203 at 0001:FA00.\r\n");
+}
+
+TEST(Heap, AMetRequestReturnsTheBlock) {
+    void* block = windows::AllocateOrHalt(2048, malloc, windows::StandardOutput{});
+    ASSERT_NE(block, nullptr);
+    free(block);
+}
+
+}  // namespace

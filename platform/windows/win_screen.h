@@ -1,0 +1,65 @@
+// The Windows program's window: the show in a resizable Win32 window.
+//
+// The picture keeps the PC's 4:3 shape, letterboxed in black, and is
+// scaled on the processor as the SDL window scales it in software: nearest
+// to the whole multiple of 320 x 200 at or just above the space, then
+// smoothly to the exact size (sdl::CrispScaler), so whole sizes are crisp
+// and other sizes show no uneven pixels. Alt+Enter and F11 toggle
+// borderless fullscreen on the window's monitor. Keys reach the key table
+// as the set-1 codes Windows reports (the extended bit as an 0xE0 prefix);
+// repeats are ignored and every held key is released when the window loses
+// the keyboard. Closing the window counts as Esc; minimised, the show
+// waits without using the processor.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+
+#include "platform/common/vga.h"
+#include "platform/native/link.h"
+#include "platform/native/palette.h"
+
+namespace windows {
+
+// The largest 4:3 rectangle in width x height, centred.
+struct Viewport {
+    int x, y, width, height;
+};
+Viewport FitPicture(int width, int height);
+
+// The first window size: the largest whole multiple of 320 x 240 that
+// takes at most nine tenths of the work area each way (at least 1x).
+int InitialScale(int usableWidth, int usableHeight);
+
+// The set-1 bytes of a WM_KEYDOWN / WM_KEYUP / WM_SYSKEY* message's
+// lParam (scan code in bits 16..23, extended key in bit 24, released in
+// bit 31); an 0xE0 prefix first for the extended keys. 0 bytes for a key
+// without a scan code.
+size_t Set1Bytes(uint32_t lParam, uint8_t out[2]);
+
+class WindowScreen : public native::Screen {
+public:
+    // Opens the (still hidden) window; null when Windows refuses one.
+    static std::unique_ptr<WindowScreen> Open(native::Link& link);
+    ~WindowScreen() override;
+
+    void Run() override;
+    void Wake() override;
+
+    // Keep the window through the text mode, for ShowTextScreen (the
+    // program has no console to show the farewell in).
+    void KeepForTextMode();
+    // After the show: shows the text screen in the window until a key is
+    // pressed or the window is closed.
+    void ShowTextScreen(const vga::TextScreen& screen, const native::Palette& palette);
+
+    struct Impl;
+
+private:
+    explicit WindowScreen(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace windows
