@@ -83,13 +83,16 @@ TEST(Clock, SleepsUntilTheDeadlineOnAMonotonicClock) {
 void* NoMemory(size_t) { return nullptr; }
 
 TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
-    char folder[MAX_PATH], path[MAX_PATH];
+    // the death test's child runs this body again: the file's name must
+    // come out the same there
+    char folder[MAX_PATH];
     ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
-    ASSERT_NE(GetTempFileNameA(folder, "qvh", 0, path), 0u);
+    const std::string path = std::string(folder) + "quavers_heap_test.txt";
+    DeleteFileA(path.c_str());
     EXPECT_EXIT(
         {
             windows::StandardOutput out;
-            out.handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            out.handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             windows::AllocateOrHalt(64000, NoMemory, out);
         },
         testing::ExitedWithCode(203), "");
@@ -97,7 +100,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
     std::stringstream text;
     text << in.rdbuf();
     in.close();
-    DeleteFileA(path);
+    DeleteFileA(path.c_str());
     // the location names the request (the first) and its size (64000)
     EXPECT_EQ(text.str(), "Runtime error 203 at 0001:FA00.\r\n");
 }
