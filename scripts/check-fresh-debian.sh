@@ -76,7 +76,7 @@ step "cloning the checkout's HEAD ($(git -C "$here" rev-parse --short HEAD))"
 git -C "$here" bundle create "$root/quavers.bundle" HEAD >/dev/null 2>&1 || failed "bundling the checkout"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c \
   'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null &&
-   git clone -q /quavers.bundle /root/quavers' || failed "cloning into the root (git from Debian's packages)"
+   git -c advice.detachedHead=false clone -q /quavers.bundle /root/quavers' || failed "cloning into the root (git from Debian's packages)"
 
 in_root() {  # runs a command in the root as a user's login would, no display
   chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -85,58 +85,9 @@ in_root() {  # runs a command in the root as a user's login would, no display
 
 step "1. the run command on a pseudo-terminal with no display: bash scripts/run.sh"
 expected=$(printf '%s\r\n\r\n%s\r\n' " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261" "Code: Pelwinke/QeLM")
-python3 - "$root" "$expected" <<'PY' || failed "1. the run command (bash scripts/run.sh)"
-import os, pty, re, select, signal, sys, time
-root, expected = sys.argv[1], sys.argv[2]
-argv = ["chroot", root, "/usr/bin/env", "-i", "PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
-        "HOME=/root", "TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8",
-        "bash", "-c", "cd /root/quavers && bash scripts/run.sh"]
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp(argv[0], argv)
-import fcntl, struct, termios
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 160, 0, 0))
-out = bytearray()
-def pump(seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.1)
-        if r:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                return False
-            if not chunk:
-                return False
-            out.extend(chunk)
-    return True
-# installing and building take minutes; the show is up once the alternate
-# screen is on and half blocks are drawn
-deadline = time.time() + 3600
-while b"\x1b[?1049h" not in out or out.count("\u2580".encode()) < 200:
-    if time.time() > deadline or not pump(1.0):
-        sys.stderr.write(out[-3000:].decode("utf-8", "replace") + "\nthe show never appeared in the terminal\n")
-        sys.exit(1)
-print("the show is drawn in the terminal (%d bytes so far)" % len(out))
-pump(2.0)
-shown = len(out)
-# Esc held: a key repeat's worth of Esc bytes, one at a time
-for _ in range(40):
-    os.write(fd, b"\x1b")
-    pump(0.05)
-alive = pump(5.0)
-_, status = os.waitpid(pid, 0)
-code = os.waitstatus_to_exitcode(status)
-tail = bytes(out[shown:])
-after = tail.split(b"\x1b[?1049l")[-1] if b"\x1b[?1049l" in tail else b""
-text = re.sub(rb"\x1b\[[0-9;?<>=]*[A-Za-z]", b"", after).decode("utf-8", "replace")
-text = text.lstrip("\r\n")
-if code != 0:
-    sys.stderr.write("exit code %d\n" % code); sys.exit(1)
-if not text.startswith(expected):
-    sys.stderr.write("farewell not exact:\n%r\nexpected:\n%r\n" % (text, expected)); sys.exit(1)
-print("held Esc ended the show with exit code 0 and the exact farewell")
-PY
+python3 "$here/scripts/terminal-show-check.py" "$expected" chroot "$root" /usr/bin/env -i \
+  PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 \
+  bash -c "cd /root/quavers && bash scripts/run.sh" || failed "1. the run command (bash scripts/run.sh)"
 
 if [ -z "$skip_tests" ]; then
   step "2. the test command: bash scripts/test.sh"

@@ -13,7 +13,7 @@
 
 namespace pacing {
 
-// Nanoseconds on the host's monotonic clock (CLOCK_MONOTONIC on POSIX
+// Nanoseconds on the system's monotonic clock (CLOCK_MONOTONIC on POSIX
 // systems, the performance counter on Windows).
 int64_t MonotonicNow();
 

@@ -1,5 +1,5 @@
 // The monotonic clock and the sleep of platform/common/pacing.h on POSIX
-// systems (the Windows program has its own, platform/windows/win_clock.cpp).
+// systems (Windows has its own, pacing_windows.cpp).
 #include <errno.h>
 #include <time.h>
 

@@ -14,8 +14,8 @@
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
-#include "platform/native/link.h"
-#include "platform/native/text_output.h"
+#include "platform/native/screen/mailbox.h"
+#include "platform/common/text_output.h"
 #include "platform/windows/win_screen.h"
 
 namespace windows {
@@ -25,14 +25,14 @@ namespace {
 // Everything the operations below share; one run per process.
 struct State {
     StandardOutput out;
-    native::Link link;
-    native::Palette palette;
-    uint8_t mode = native::TextMode;
+    screen::Mailbox mailbox;
+    host::Palette palette;
+    uint8_t mode = screen::TextMode;
     uint8_t lastFrame[64000] = {};
     bool framePosted = false;
     std::unique_ptr<pacing::Retrace> retrace;
     std::unique_ptr<pacing::TickStep> ticks;
-    std::unique_ptr<native::TextOutput> text;
+    std::unique_ptr<host::TextOutput> text;
     std::atomic<uint64_t> frames{0};
     std::atomic<uint64_t> steps{0};
     int64_t resetTime = 0;
@@ -59,7 +59,7 @@ double CpuSeconds() {
 // Ctrl+C, Ctrl+Break and closing the console the program writes to end
 // the show as Esc does.
 BOOL WINAPI ConsoleControl(DWORD) {
-    if (state) state->link.RequestQuit();
+    if (state) state->mailbox.RequestQuit();
     return TRUE;
 }
 
@@ -86,22 +86,22 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     state->ticks = std::make_unique<pacing::TickStep>(origin);
     state->palette.SetDefaults();
     // a console shows 24-bit colours
-    state->text = std::make_unique<native::TextOutput>(state->palette, out.styled, true);
+    state->text = std::make_unique<host::TextOutput>(state->palette, out.styled, true);
 
-    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(state->link);
+    std::unique_ptr<WindowScreen> screen = WindowScreen::Open(state->mailbox);
     if (!screen) {
         static const char message[] = "quavers: Windows did not open a window\r\n";
         WriteAll(out, message, sizeof message - 1);
         return 1;
     }
     if (!out.console && !out.handle) screen->KeepForTextMode();
-    state->link.Attach(screen.get());
+    state->mailbox.Attach(screen.get());
     if (out.console) SetConsoleCtrlHandler(ConsoleControl, TRUE);
 
     int exitCode = 0;
     std::thread show([&] {
         exitCode = RunProgram();
-        state->link.SetShowDone();
+        state->mailbox.SetShowDone();
     });
     std::thread timer;
     std::atomic<bool> timerStop{false};
@@ -110,7 +110,7 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
             const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(options.quitAfterSeconds * 1e9);
             while (!timerStop.load() && pacing::MonotonicNow() < end)
                 pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
-            state->link.RequestQuit();
+            state->mailbox.RequestQuit();
         });
     screen->Run();
     show.join();
@@ -119,7 +119,7 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     state->text->Flush();
     WritePendingText();
     if (!out.console && !out.handle) screen->ShowTextScreen(state->text->screen(), state->palette);
-    state->link.Attach(nullptr);
+    state->mailbox.Attach(nullptr);
     screen.reset();
     if (out.console) SetConsoleCtrlHandler(ConsoleControl, FALSE);
     if (stats) {
@@ -147,29 +147,29 @@ void SetVideoMode(uint8_t mode) {
     state->mode = mode;
     state->palette.SetDefaults();
     state->framePosted = false;
-    if (mode == native::TextMode) state->text->Clear();
-    state->link.SetMode(mode);
+    if (mode == screen::TextMode) state->text->Clear();
+    state->mailbox.SetMode(mode);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     state->palette.Set(index, red, green, blue);
-    if (state->mode == native::GraphicsMode) {
+    if (state->mode == screen::GraphicsMode) {
         // a change shows at once on the picture already on the screen
-        if (state->framePosted) state->link.Post(state->lastFrame, state->palette);
+        if (state->framePosted) state->mailbox.Post(state->lastFrame, state->palette);
     } else {
         state->text->PaletteChanged();
     }
 }
 
 void WaitVerticalRetrace() {
-    state->link.WaitWhileHidden();
+    state->mailbox.WaitWhileHidden();
     state->retrace->Wait();
 }
 
 void PresentFrame(const uint8_t* frame) {
     memcpy(state->lastFrame, frame, sizeof state->lastFrame);
     state->framePosted = true;
-    state->link.Post(frame, state->palette);
+    state->mailbox.Post(frame, state->palette);
     state->frames.fetch_add(1, std::memory_order_relaxed);
     state->lastFrameTime.store(pacing::MonotonicNow());
 }
@@ -187,9 +187,9 @@ void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
 
 // ---- keyboard and ticks --------------------------------------------------
 
-void InstallKeyboardHandler() { state->link.InstallKeys(); }
+void InstallKeyboardHandler() { state->mailbox.InstallKeys(); }
 
-void RestoreKeyboardHandler() { state->link.RestoreKeys(); }
+void RestoreKeyboardHandler() { state->mailbox.RestoreKeys(); }
 
 void ResetTickStep(uint8_t minimum) {
     state->resetTime = pacing::MonotonicNow();
