@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$1
 version=$2
-: "${WINEPREFIX:?the run's wine prefix}"
+: "${WINEPREFIX:?the wine prefix of the test run}"
 export WINEDEBUG=-all
 for tool in cpack makensis wine wineserver python3; do
   command -v "$tool" >/dev/null || { echo "installer test: $tool is missing (scripts/deps/windows.txt)" >&2; exit 1; }

@@ -19,7 +19,7 @@ set -euo pipefail
 case_name=$1
 quavers=$2
 reference=$3
-: "${WINEPREFIX:?the run's wine prefix}"
+: "${WINEPREFIX:?the wine prefix of the test run}"
 export WINEDEBUG=-all
 for tool in Xvfb openbox xdotool wmctrl convert compare import wine wineserver; do
   command -v "$tool" >/dev/null || { echo "window test: $tool is missing (scripts/deps/windows.txt)" >&2; exit 1; }
