@@ -63,6 +63,15 @@ if(WIN32)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   set(CPACK_NSIS_MODIFY_PATH OFF)
   set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+  # A 64-bit installer for the 64-bit program: makensis makes 32-bit ones
+  # unless its configuration says otherwise (a 64-bit Windows runs both,
+  # wine64 alone only this one). CPack cannot pass the command through, so
+  # cpack points makensis at a configuration of the build's own.
+  set(QUAVERS_NSIS_CONFIG_DIR ${CMAKE_BINARY_DIR}/nsis)
+  file(WRITE ${QUAVERS_NSIS_CONFIG_DIR}/nsisconf.nsh "Target amd64-unicode\n")
+  configure_file(${QUAVERS_ROOT}/cmake/quavers_cpack_project.cmake.in
+                 ${CMAKE_BINARY_DIR}/quavers_cpack_project.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/quavers_cpack_project.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

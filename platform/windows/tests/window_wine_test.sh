@@ -13,8 +13,9 @@
 #               back (1600 x 1200 again); other keys do not end the show
 #   minimised   minimised, the program uses next to no processor time, and
 #               goes on when restored
-#   textscreen  without a console or redirected output (standard output
-#               closed), the farewell shows in the window until a key
+#   textscreen  started as Explorer starts it (by start.exe: no console, no
+#               standard output), the farewell shows in the window until a
+#               key, then exit 0
 set -euo pipefail
 case_name=$1
 quavers=$2
@@ -72,11 +73,10 @@ wineserver -k 2>/dev/null || true
 wine "$reference" "$(winepath -w "$work")" || fail "banner_reference failed"
 
 start() {
-  local out=${1:-"$work/stdout"}
-  if [ "$out" = closed ]; then
-    wine "$quavers" >&- 2>"$work/stderr" &
+  if [ "${1:-}" = detached ]; then
+    wine start /wait /unix "$quavers" >"$work/stdout" 2>"$work/stderr" &
   else
-    wine "$quavers" >"$out" 2>"$work/stderr" &
+    wine "$quavers" >"$work/stdout" 2>"$work/stderr" &
   fi
   quavers_pid=$!
   window=""
@@ -123,11 +123,11 @@ expect_orderly_end() {
   cmp "$work/farewell" "$work/stdout" || fail "the farewell's bytes differ: $(od -c "$work/stdout" | head -n 8)"
 }
 
-# The processor seconds quavers.exe's process has used (utime + stime).
+# The processor seconds quavers.exe's process (the one that owns the
+# window) has used, utime + stime.
 cpu_seconds() {
   local pid
-  pid=$(pgrep -n -f 'quavers\.exe' || true)
-  [ -n "$pid" ] || { echo 0; return; }
+  pid=$(xdotool getwindowpid "$window")
   awk -v hz="$(getconf CLK_TCK)" '{sub(/.*\) /, ""); print ($12 + $13) / hz}' "/proc/$pid/stat"
 }
 
@@ -207,7 +207,7 @@ minimised)
   expect_orderly_end
   ;;
 textscreen)
-  start closed
+  start detached
   hold_escape
   # the farewell's text screen in the window: its top row is the bar
   window=""
@@ -234,6 +234,7 @@ textscreen)
   wait "$quavers_pid" || code=$?
   quavers_pid=""
   [ "$code" = 0 ] || fail "exit code $code"
+  [ ! -s "$work/stdout" ] || fail "with no standard output, something reached the terminal: $(od -c "$work/stdout" | head -n 3)"
   ;;
 *)
   echo "usage: window_wine_test.sh banner|escape|close|fullscreen|minimised|textscreen QUAVERS_EXE REFERENCE_EXE" >&2
