@@ -11,41 +11,23 @@
 
 #include "driver/driver.h"
 #include "platform/common/pacing.h"
-#include "platform/display.h"
 #include "platform/heap.h"
-#include "platform/keyboard_ticks.h"
-#include "platform/native/screen/mailbox.h"
-#include "platform/common/text_output.h"
+#include "platform/native/screen/show_operations.h"
 #include "platform/windows/win_screen.h"
 
 namespace windows {
 
 namespace {
 
-// Everything the operations below share; one run per process.
-struct State {
+// Everything the operations share (platform/native/screen/show_operations.h);
+// one run per process.
+struct State : screen::ShowState {
     StandardOutput out;
-    screen::Mailbox mailbox;
-    host::Palette palette;
-    uint8_t mode = screen::TextMode;
-    uint8_t lastFrame[64000] = {};
-    bool framePosted = false;
-    std::unique_ptr<pacing::Retrace> retrace;
-    std::unique_ptr<pacing::TickStep> ticks;
-    std::unique_ptr<host::TextOutput> text;
-    std::atomic<uint64_t> frames{0};
-    std::atomic<uint64_t> steps{0};
-    int64_t resetTime = 0;
-    std::atomic<int64_t> lastFrameTime{0};
 };
 
 State* state = nullptr;
 
-void WritePendingText() {
-    std::string& pending = state->text->pending();
-    WriteAll(state->out, pending.data(), pending.size());
-    pending.clear();
-}
+void WriteStandardOutput(const char* bytes, size_t count) { WriteAll(state->out, bytes, count); }
 
 double CpuSeconds() {
     FILETIME created, exited, kernel, user;
@@ -81,12 +63,8 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     static State* storage = new State;
     state = storage;
     state->out = out;
-    const int64_t origin = pacing::MonotonicNow();
-    state->retrace = std::make_unique<pacing::Retrace>(origin);
-    state->ticks = std::make_unique<pacing::TickStep>(origin);
-    state->palette.SetDefaults();
     // a console shows 24-bit colours
-    state->text = std::make_unique<host::TextOutput>(state->palette, out.styled, true);
+    state->Begin(out.styled, true, WriteStandardOutput);
 
     std::unique_ptr<WindowScreen> screen = WindowScreen::Open(state->mailbox);
     if (!screen) {
@@ -117,7 +95,7 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     timerStop.store(true);
     if (timer.joinable()) timer.join();
     state->text->Flush();
-    WritePendingText();
+    state->WritePendingText();
     if (!out.console && !out.handle) screen->ShowTextScreen(state->text->screen(), state->palette);
     state->mailbox.Attach(nullptr);
     screen.reset();
@@ -125,7 +103,7 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     if (stats) {
         stats->frames = state->frames.load();
         stats->steps = state->steps.load();
-        stats->seconds = static_cast<double>(state->lastFrameTime.load() - state->resetTime) / 1e9;
+        stats->seconds = state->ShowSeconds();
         stats->cpuSeconds = CpuSeconds();
     }
     return exitCode;
@@ -140,64 +118,3 @@ using windows::state;
 void* GetMem(uint16_t bytes) { return windows::AllocateOrHalt(bytes, malloc, state->out); }
 
 void FreeMem(void* block, uint16_t) { free(block); }
-
-// ---- display ------------------------------------------------------------
-
-void SetVideoMode(uint8_t mode) {
-    state->mode = mode;
-    state->palette.SetDefaults();
-    state->framePosted = false;
-    if (mode == screen::TextMode) state->text->Clear();
-    state->mailbox.SetMode(mode);
-}
-
-void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    state->palette.Set(index, red, green, blue);
-    if (state->mode == screen::GraphicsMode) {
-        // a change shows at once on the picture already on the screen
-        if (state->framePosted) state->mailbox.Post(state->lastFrame, state->palette);
-    } else {
-        state->text->PaletteChanged();
-    }
-}
-
-void WaitVerticalRetrace() {
-    state->mailbox.WaitWhileHidden();
-    state->retrace->Wait();
-}
-
-void PresentFrame(const uint8_t* frame) {
-    memcpy(state->lastFrame, frame, sizeof state->lastFrame);
-    state->framePosted = true;
-    state->mailbox.Post(frame, state->palette);
-    state->frames.fetch_add(1, std::memory_order_relaxed);
-    state->lastFrameTime.store(pacing::MonotonicNow());
-}
-
-void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
-
-void WriteTextLine(const char* text) {
-    state->text->WriteLine(text);
-    windows::WritePendingText();
-}
-
-void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
-    state->text->SetAttribute(column, row, attribute);
-}
-
-// ---- keyboard and ticks --------------------------------------------------
-
-void InstallKeyboardHandler() { state->mailbox.InstallKeys(); }
-
-void RestoreKeyboardHandler() { state->mailbox.RestoreKeys(); }
-
-void ResetTickStep(uint8_t minimum) {
-    state->resetTime = pacing::MonotonicNow();
-    state->ticks->Reset(minimum, state->resetTime);
-}
-
-uint8_t TakeTickStep() {
-    const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
-    state->steps.fetch_add(step, std::memory_order_relaxed);
-    return step;
-}
