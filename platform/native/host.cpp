@@ -134,31 +134,10 @@ int Main(const Options& options, Stats* stats) {
         WriteAll(STDERR_FILENO, NoScreenMessage, strlen(NoScreenMessage));
         return 1;
     }
-    state->mailbox.Attach(shown.get());
     std::thread signals(SignalLoop, shown.get());
-
-    int exitCode = 0;
-    std::thread show([&] {
-        exitCode = RunProgram();
-        state->mailbox.SetShowDone();
-    });
-    std::thread timer;
-    std::atomic<bool> timerStop{false};
-    if (options.quitAfterSeconds > 0)
-        timer = std::thread([&] {
-            const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(options.quitAfterSeconds * 1e9);
-            while (!timerStop.load() && pacing::MonotonicNow() < end) pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
-            state->mailbox.RequestQuit();
-        });
-    shown->Run();
-    show.join();
-    timerStop.store(true);
-    if (timer.joinable()) timer.join();
-    state->text->Flush();
-    state->WritePendingText();
+    const int exitCode = state->Run(*shown, options.quitAfterSeconds);
     pthread_kill(signals.native_handle(), SIGUSR1);
     signals.join();
-    state->mailbox.Attach(nullptr);
     shown.reset();
     if (stats) {
         stats->frames = state->frames.load();

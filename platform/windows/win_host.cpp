@@ -4,13 +4,8 @@
 #include <string.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
-#include <string>
-#include <thread>
 
-#include "driver/driver.h"
-#include "platform/common/pacing.h"
 #include "platform/heap.h"
 #include "platform/native/screen/show_operations.h"
 #include "platform/windows/win_screen.h"
@@ -73,31 +68,9 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
         return 1;
     }
     if (!out.console && !out.handle) screen->KeepForTextMode();
-    state->mailbox.Attach(screen.get());
     if (out.console) SetConsoleCtrlHandler(ConsoleControl, TRUE);
-
-    int exitCode = 0;
-    std::thread show([&] {
-        exitCode = RunProgram();
-        state->mailbox.SetShowDone();
-    });
-    std::thread timer;
-    std::atomic<bool> timerStop{false};
-    if (options.quitAfterSeconds > 0)
-        timer = std::thread([&] {
-            const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(options.quitAfterSeconds * 1e9);
-            while (!timerStop.load() && pacing::MonotonicNow() < end)
-                pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
-            state->mailbox.RequestQuit();
-        });
-    screen->Run();
-    show.join();
-    timerStop.store(true);
-    if (timer.joinable()) timer.join();
-    state->text->Flush();
-    state->WritePendingText();
+    const int exitCode = state->Run(*screen, options.quitAfterSeconds);
     if (!out.console && !out.handle) screen->ShowTextScreen(state->text->screen(), state->palette);
-    state->mailbox.Attach(nullptr);
     screen.reset();
     if (out.console) SetConsoleCtrlHandler(ConsoleControl, FALSE);
     if (stats) {

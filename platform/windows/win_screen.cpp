@@ -3,25 +3,6 @@
 
 namespace windows {
 
-Viewport FitPicture(int width, int height) {
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
-    int w = width, h = height;
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4)
-        w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
-    else
-        h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    return Viewport{(width - w) / 2, (height - h) / 2, w, h};
-}
-
-int InitialScale(int usableWidth, int usableHeight) {
-    int k = 1;
-    while (320 * (k + 1) * 10 <= usableWidth * 9 && 240 * (k + 1) * 10 <= usableHeight * 9) ++k;
-    return k;
-}
-
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]) {
     const uint8_t code = static_cast<uint8_t>((lParam >> 16) & 0x7F);
     if (code == 0) return 0;
@@ -65,7 +46,7 @@ bool WindowScreen::Create() {
     // area of the main monitor
     RECT work{0, 0, 1024, 768};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int k = InitialScale(work.right - work.left, work.bottom - work.top);
+    const int k = host::InitialScale(work.right - work.left, work.bottom - work.top);
     const DWORD style = WS_OVERLAPPEDWINDOW;
     RECT frame{0, 0, 320 * k, 240 * k};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
@@ -153,7 +134,7 @@ void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Pal
 void WindowScreen::Draw(HDC dc) {
     RECT client;
     GetClientRect(window_, &client);
-    const Viewport v = FitPicture(client.right, client.bottom);
+    const host::Viewport v = host::FitFourByThree(client.right, client.bottom);
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     const RECT bars[4] = {{0, 0, client.right, v.y},
                           {0, v.y + v.height, client.right, client.bottom},
@@ -189,7 +170,7 @@ void WindowScreen::Draw(HDC dc) {
 // The 80 x 25 text screen in the viewport: each run of cells with one
 // attribute in its foreground and background colours, as the web page
 // shows it.
-void WindowScreen::DrawText(HDC dc, const Viewport& v) {
+void WindowScreen::DrawText(HDC dc, const host::Viewport& v) {
     const int cellWidth = v.width / vga::TextColumns, cellHeight = v.height / vga::TextRows;
     const int left = v.x + (v.width - cellWidth * vga::TextColumns) / 2;
     const int top = v.y + (v.height - cellHeight * vga::TextRows) / 2;

@@ -22,20 +22,11 @@
 
 #include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
+#include "platform/common/picture_fit.h"
 #include "platform/common/vga.h"
 #include "platform/native/screen/screen.h"
 
 namespace windows {
-
-// The largest 4:3 rectangle in width x height, centred.
-struct Viewport {
-    int x, y, width, height;
-};
-Viewport FitPicture(int width, int height);
-
-// The first window size: the largest whole multiple of 320 x 240 that
-// takes at most nine tenths of the work area each way (at least 1x).
-int InitialScale(int usableWidth, int usableHeight);
 
 // The set-1 bytes of a WM_KEYDOWN / WM_KEYUP / WM_SYSKEY* message's
 // lParam (scan code in bits 16..23, extended key in bit 24, released in
@@ -71,7 +62,7 @@ private:
     void Serve();
     void SetHidden(bool hidden);
     void Draw(HDC dc);
-    void DrawText(HDC dc, const Viewport& v);
+    void DrawText(HDC dc, const host::Viewport& v);
     void ToggleFullscreen();
     void Key(UINT message, WPARAM key, LPARAM lParam);
     void Deliver(uint32_t lParam);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 
 #include "driver/driver.h"
 #include "platform/display.h"
@@ -22,6 +23,32 @@ void ShowState::Begin(bool styled, bool truecolor, void (*write)(const char*, si
     text = std::make_unique<host::TextOutput>(palette, styled, truecolor);
     writeOutput = write;
     state = this;
+}
+
+int ShowState::Run(Screen& screen, double quitAfterSeconds) {
+    mailbox.Attach(&screen);
+    int exitCode = 0;
+    std::thread show([&] {
+        exitCode = RunProgram();
+        mailbox.SetShowDone();
+    });
+    std::thread timer;
+    std::atomic<bool> timerStop{false};
+    if (quitAfterSeconds > 0)
+        timer = std::thread([&] {
+            const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(quitAfterSeconds * 1e9);
+            while (!timerStop.load() && pacing::MonotonicNow() < end)
+                pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
+            mailbox.RequestQuit();
+        });
+    screen.Run();
+    show.join();
+    timerStop.store(true);
+    if (timer.joinable()) timer.join();
+    mailbox.Attach(nullptr);
+    text->Flush();
+    WritePendingText();
+    return exitCode;
 }
 
 void ShowState::WritePendingText() {

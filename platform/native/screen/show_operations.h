@@ -18,6 +18,7 @@
 #include "platform/common/palette.h"
 #include "platform/common/text_output.h"
 #include "platform/native/screen/mailbox.h"
+#include "platform/native/screen/screen.h"
 
 namespace screen {
 
@@ -43,6 +44,11 @@ struct ShowState {
     // the text output (styled, truecolor: see host::TextOutput), writing
     // with write; the operations use this state from now on.
     void Begin(bool styled, bool truecolor, void (*write)(const char* bytes, size_t count));
+    // Runs the show (RunProgram) on a thread of its own and the screen's
+    // loop on this one, until the show has ended; then writes what the text
+    // output still holds. With quitAfterSeconds > 0 (benchmarks) Esc counts
+    // as held after that many seconds. Returns the show's exit code.
+    int Run(Screen& screen, double quitAfterSeconds);
     // Hands the text output's pending bytes to writeOutput.
     void WritePendingText();
     // Seconds from ResetTickStep to the last frame.

@@ -1,6 +1,5 @@
-// The Windows host's own parts: where the picture goes in the window, the
-// first window size, the keys' set-1 bytes, the clock, and the heap's one
-// failure.
+// The Windows host's own parts: the keys' set-1 bytes, the clock, and the
+// heap's one failure.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,33 +15,6 @@
 #include "platform/windows/win_screen.h"
 
 namespace {
-
-TEST(FitPicture, TheLargestCentred4By3Rectangle) {
-    struct Case {
-        int width, height;
-        windows::Viewport expected;
-    };
-    const Case cases[] = {
-        {1600, 1200, {0, 0, 1600, 1200}},  // exactly 4:3
-        {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
-        {800, 700, {0, 50, 800, 600}},       // tall: bars above and below
-        {1001, 750, {0, 0, 1000, 750}},      // one column over: the bar is the odd one out
-        {0, 0, {0, 0, 1, 1}},                // minimised: never empty
-    };
-    for (const Case& c : cases) {
-        const windows::Viewport v = windows::FitPicture(c.width, c.height);
-        EXPECT_EQ(std::vector<int>({v.x, v.y, v.width, v.height}),
-                  std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
-            << c.width << " x " << c.height;
-    }
-}
-
-TEST(InitialScale, TheLargestWholeMultipleWithinNineTenths) {
-    EXPECT_EQ(windows::InitialScale(1920, 1440), 5);  // 1600 x 1200
-    EXPECT_EQ(windows::InitialScale(1920, 1040), 3);  // a 1080 screen less its task bar
-    EXPECT_EQ(windows::InitialScale(1024, 768), 2);
-    EXPECT_EQ(windows::InitialScale(300, 200), 1);    // never below 1x
-}
 
 TEST(Keys, ScanCodeAndExtendedBitBecomeSet1Bytes) {
     struct Case {
