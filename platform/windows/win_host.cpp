@@ -58,8 +58,8 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     static State* storage = new State;
     state = storage;
     state->out = out;
-    // a console shows 24-bit colours
-    state->Begin(out.styled, true, WriteStandardOutput);
+    // a console that takes virtual-terminal sequences shows 24-bit colours
+    state->Begin(out.styled ? host::ColourDepth::Truecolor : host::ColourDepth::None, WriteStandardOutput);
 
     std::unique_ptr<WindowScreen> screen = WindowScreen::Open(state->mailbox);
     if (!screen) {

@@ -15,12 +15,12 @@ namespace {
 ShowState* state = nullptr;
 }  // namespace
 
-void ShowState::Begin(bool styled, bool truecolor, void (*write)(const char*, size_t)) {
+void ShowState::Begin(host::ColourDepth colours, void (*write)(const char*, size_t)) {
     const int64_t origin = pacing::MonotonicNow();
     retrace = std::make_unique<pacing::Retrace>(origin);
     ticks = std::make_unique<pacing::TickStep>(origin);
     palette.SetDefaults();
-    text = std::make_unique<host::TextOutput>(palette, styled, truecolor);
+    text = std::make_unique<host::TextOutput>(palette, colours != host::ColourDepth::None, colours);
     writeOutput = write;
     state = this;
 }
@@ -92,6 +92,7 @@ void PresentFrame(const uint8_t* frame) {
     memcpy(state->lastFrame, frame, sizeof state->lastFrame);
     state->framePosted = true;
     state->mailbox.Post(frame, state->palette);
+    state->mailbox.FramePresented();
     state->frames.fetch_add(1, std::memory_order_relaxed);
     state->lastFrameTime.store(pacing::MonotonicNow());
 }
@@ -119,6 +120,7 @@ void ResetTickStep(uint8_t minimum) {
 }
 
 uint8_t TakeTickStep() {
+    state->mailbox.FrameStarted();
     const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
     state->steps.fetch_add(step, std::memory_order_relaxed);
     return step;

@@ -41,9 +41,9 @@ struct ShowState {
     std::atomic<int64_t> lastFrameTime{0};
 
     // Starts the clocks now, the palette at the text mode's defaults and
-    // the text output (styled, truecolor: see host::TextOutput), writing
+    // the text output, painting in colours (None: plain text) and writing
     // with write; the operations use this state from now on.
-    void Begin(bool styled, bool truecolor, void (*write)(const char* bytes, size_t count));
+    void Begin(host::ColourDepth colours, void (*write)(const char* bytes, size_t count));
     // Runs the show (RunProgram) on a thread of its own and the screen's
     // loop on this one, until the show has ended; then writes what the text
     // output still holds. With quitAfterSeconds > 0 (benchmarks) Esc counts
