@@ -99,7 +99,12 @@ size_becomes() {
 }
 size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
 
-focus() { xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"; }
+# The window takes the keyboard; wine hands the activation on to the
+# program a moment after the X server has done it.
+focus() {
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
 
 hold_escape() {
   focus
