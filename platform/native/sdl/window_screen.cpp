@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string>
 
+#include "platform/common/picture_fit.h"
+
 namespace sdl {
 
 namespace {
@@ -88,16 +90,9 @@ size_t Set1Bytes(SDL_Scancode scancode, bool pressed, uint8_t out[2]) {
 
 Layout FitPicture(int width, int height, int maxTexture) {
     Layout layout{};
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
-    int w = width, h = height;
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4)
-        w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
-    else
-        h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    layout.viewport = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+    const host::Viewport v = host::FitFourByThree(width, height);
+    const int w = v.width, h = v.height;
+    layout.viewport = SDL_Rect{v.x, v.y, w, h};
     int a = (w + 319) / 320, b = (h + 199) / 200;
     if (maxTexture >= 320 && a > maxTexture / 320) a = maxTexture / 320;
     if (maxTexture >= 200 && b > maxTexture / 200) b = maxTexture / 200;
@@ -107,11 +102,7 @@ Layout FitPicture(int width, int height, int maxTexture) {
     return layout;
 }
 
-int InitialScale(int usableWidth, int usableHeight) {
-    int k = 1;
-    while (320 * (k + 1) * 10 <= usableWidth * 9 && 240 * (k + 1) * 10 <= usableHeight * 9) ++k;
-    return k;
-}
+int InitialScale(int usableWidth, int usableHeight) { return host::InitialScale(usableWidth, usableHeight); }
 
 Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
