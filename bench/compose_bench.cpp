@@ -35,7 +35,7 @@
 #if QUAVERS_BENCH_WINDOW
 #include <stdlib.h>
 
-#include "platform/sdl/window_screen.h"
+#include "platform/native/sdl/window_screen.h"
 #endif
 
 namespace {
@@ -199,7 +199,7 @@ void PairedRatio(benchmark::State& state) {
 // scaling and letterbox) and Present, for window sizes width x height, on
 // SDL's offscreen video driver, through SDL's software renderer or straight
 // into the window's surface (the host's path without a graphics processor).
-native::Palette showPalette;
+host::Palette showPalette;
 
 void Window(benchmark::State& state, int width, int height, bool surface, bool present) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height, 0);

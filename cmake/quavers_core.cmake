@@ -10,10 +10,15 @@
 #               x86_dispatch  x86-64 only: the first call picks the widest
 #                             path the processor runs (portable, AVX2,
 #                             AVX-512, AVX-512 with VBMI)
+#               i386          the fill written for the 80386 in 16-bit code
+#                             (engine/fill_386.cpp), the DOS build's
 #   FACE_ORDER  sort          every note's faces sorted every frame
 #               remember      each turn's order remembered and given again
 #                             only for the very same depths (1024 turns of
 #                             72 depths and faces: about 370 KB)
+#               remember_ranked  each turn's order and which neighbours
+#                             were equal, given again for depths that
+#                             compare alike (128 turns: about 10 KB)
 #   SINE        double        the start-up tables from the C library's sin
 #               integer       the same integers without a maths coprocessor
 #
@@ -45,8 +50,10 @@ set(QUAVERS_CORE_COMMON
 
 set(QUAVERS_CORE_FILL_portable engine/fill_entry.cpp)
 set(QUAVERS_CORE_FILL_x86_dispatch engine/fill_x86.cpp)
+set(QUAVERS_CORE_FILL_i386 engine/fill_entry_386.cpp engine/fill_386.cpp)
 set(QUAVERS_CORE_FACE_ORDER_sort driver/face_order.cpp)
 set(QUAVERS_CORE_FACE_ORDER_remember driver/face_order_remembered.cpp)
+set(QUAVERS_CORE_FACE_ORDER_remember_ranked driver/face_order_ranked.cpp)
 set(QUAVERS_CORE_SINE_double engine/start_sine_double.cpp)
 set(QUAVERS_CORE_SINE_integer engine/start_sine_integer.cpp)
 

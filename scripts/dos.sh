@@ -6,7 +6,7 @@
 #
 #   scripts/dos.sh
 # QUAVERS_DOS_CYCLES sets DOSBox's speed ("fixed 20000" for a slow 386;
-# default max); QUAVERS_BUILD_DIR the build folder (default build/dev).
+# default max); QUAVERS_BUILD_DIR the build folder (default build/dos).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ]; then
@@ -14,8 +14,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 bash scripts/install-deps.sh base dos
-build=${QUAVERS_BUILD_DIR:-build/dev}
-cmake --preset dev -B "$build" >/dev/null
+build=${QUAVERS_BUILD_DIR:-build/dos}
+cmake --preset release -B "$build" -DQUAVERS_DOS=ON >/dev/null
 cmake --build "$build" --target quavers_dos
 com=$build/platform/dos/QUAVERS.COM
 echo "Built $com ($(stat -c %s "$com") bytes)" >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and passes every test: the optimised build (all tests,
 # the external ones that drive emulators, windows and browsers included),
-# then the whole suite once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# the whole suite once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,3 +22,7 @@ for preset in dev asan; do
     ctest --preset "$preset" -j "$jobs"
   fi
 done
+echo "== fuzz: configure, build and run"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"

@@ -65,7 +65,7 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     // 6 pixels per unit across, 5 down: each pixel is 5 wide and 6 tall.
     if (tallPixels) png_set_pHYs(g.png, g.info, 6, 5, PNG_RESOLUTION_UNKNOWN);
     png_write_info(g.png, g.info);
-    const int bytesPerPixel = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3;
+    const int bytesPerPixel = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : colourType == PNG_COLOR_TYPE_RGBA ? 4 : 3;
     for (int y = 0; y < height; ++y)
         png_write_row(g.png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width * bytesPerPixel));
     png_write_end(g.png, g.info);
@@ -93,6 +93,10 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, 
 
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
     return WritePng(path, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, false, error);
+}
+
+bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
+    return WritePng(path, rgba, width, height, PNG_COLOR_TYPE_RGBA, nullptr, false, error);
 }
 
 bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {

@@ -30,6 +30,9 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, 
 // Writes 8-bit RGB pixels as a PNG (diff pictures).
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
 
+// Writes 8-bit RGBA pixels, alpha not premultiplied, as a PNG (icons).
+bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
+
 // Reads a PNG as 8-bit RGB, whatever its colour type.
 bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error);
 

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,13 +16,14 @@
 
 #include "driver/driver.h"
 #include "platform/common/pacing.h"
+#include "platform/common/text_output.h"
 #include "platform/common/write_all.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
-#include "platform/native/text_output.h"
-#include "platform/sdl/window_screen.h"
-#include "platform/terminal/terminal_screen.h"
+#include "platform/native/screen/screen.h"
+#include "platform/native/sdl/window_screen.h"
+#include "platform/native/terminal/terminal_screen.h"
 
 namespace native {
 
@@ -33,14 +35,14 @@ namespace {
 
 // Everything the operations below share; one run per process.
 struct State {
-    Link link;
-    Palette palette;
-    uint8_t mode = TextMode;
+    screen::Mailbox mailbox;
+    host::Palette palette;
+    uint8_t mode = screen::TextMode;
     uint8_t lastFrame[64000] = {};
     bool framePosted = false;
     std::unique_ptr<pacing::Retrace> retrace;
     std::unique_ptr<pacing::TickStep> ticks;
-    std::unique_ptr<TextOutput> text;
+    std::unique_ptr<host::TextOutput> text;
     uint32_t allocations = 0;
     std::atomic<uint64_t> frames{0};
     std::atomic<uint64_t> steps{0};
@@ -57,6 +59,22 @@ void WritePendingText() {
 }
 
 }  // namespace
+
+bool StandardOutputStyled() {
+    const char* noColour = getenv("NO_COLOR");
+    if (noColour && *noColour) return false;
+    if (!isatty(STDOUT_FILENO)) return false;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+    return size.ws_col >= vga::TextColumns;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t)) {
     static uint16_t requests = 0;
@@ -83,36 +101,29 @@ sigset_t HandledSignals() {
     return set;
 }
 
-void SignalLoop(Screen* screen) {
+void SignalLoop(screen::Screen* shown) {
     const sigset_t set = HandledSignals();
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) != 0) continue;
         if (signal == SIGUSR1) return;  // the program is ending
         if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)
-            state->link.RequestQuit();
+            state->mailbox.RequestQuit();
         else
-            screen->OnSignal(signal);
+            shown->OnSignal(signal);
     }
 }
 
-std::unique_ptr<Screen> OpenScreen(const std::string& backend) {
+std::unique_ptr<screen::Screen> OpenScreen(const std::string& choice) {
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     const char* driver = getenv("SDL_VIDEODRIVER");
     const bool displayAvailable = (display && *display) || (wayland && *wayland) || (driver && *driver);
-    if (backend == "window" || (backend.empty() && displayAvailable)) {
-        std::unique_ptr<Screen> window = sdl::OpenWindowScreen(state->link);
-        if (window || backend == "window") return window;
+    if (choice == "window" || (choice.empty() && displayAvailable)) {
+        std::unique_ptr<screen::Screen> window = sdl::OpenWindowScreen(state->mailbox);
+        if (window || choice == "window") return window;
     }
-    return terminal::OpenTerminalScreen(state->link);
-}
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return terminal::OpenTerminalScreen(state->mailbox);
 }
 
 }  // namespace
@@ -133,21 +144,21 @@ int Main(const Options& options, Stats* stats) {
     state->retrace = std::make_unique<pacing::Retrace>(origin);
     state->ticks = std::make_unique<pacing::TickStep>(origin);
     state->palette.SetDefaults();
-    state->text = std::make_unique<TextOutput>(state->palette, StandardOutputStyled(), TruecolorAnnounced());
+    state->text = std::make_unique<host::TextOutput>(state->palette, StandardOutputStyled(), host::TruecolorAnnounced());
 
-    std::unique_ptr<Screen> screen = OpenScreen(options.backend);
-    if (!screen) {
+    std::unique_ptr<screen::Screen> shown = OpenScreen(options.screen);
+    if (!shown) {
         pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
         WriteAll(STDERR_FILENO, NoScreenMessage, strlen(NoScreenMessage));
         return 1;
     }
-    state->link.Attach(screen.get());
-    std::thread signals(SignalLoop, screen.get());
+    state->mailbox.Attach(shown.get());
+    std::thread signals(SignalLoop, shown.get());
 
     int exitCode = 0;
     std::thread show([&] {
         exitCode = RunProgram();
-        state->link.SetShowDone();
+        state->mailbox.SetShowDone();
     });
     std::thread timer;
     std::atomic<bool> timerStop{false};
@@ -155,9 +166,9 @@ int Main(const Options& options, Stats* stats) {
         timer = std::thread([&] {
             const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(options.quitAfterSeconds * 1e9);
             while (!timerStop.load() && pacing::MonotonicNow() < end) pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
-            state->link.RequestQuit();
+            state->mailbox.RequestQuit();
         });
-    screen->Run();
+    shown->Run();
     show.join();
     timerStop.store(true);
     if (timer.joinable()) timer.join();
@@ -165,8 +176,8 @@ int Main(const Options& options, Stats* stats) {
     WritePendingText();
     pthread_kill(signals.native_handle(), SIGUSR1);
     signals.join();
-    state->link.Attach(nullptr);
-    screen.reset();
+    state->mailbox.Attach(nullptr);
+    shown.reset();
     if (stats) {
         stats->frames = state->frames.load();
         stats->steps = state->steps.load();
@@ -192,29 +203,29 @@ void SetVideoMode(uint8_t mode) {
     state->mode = mode;
     state->palette.SetDefaults();
     state->framePosted = false;
-    if (mode == native::TextMode) state->text->Clear();
-    state->link.SetMode(mode);
+    if (mode == screen::TextMode) state->text->Clear();
+    state->mailbox.SetMode(mode);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     state->palette.Set(index, red, green, blue);
-    if (state->mode == native::GraphicsMode) {
+    if (state->mode == screen::GraphicsMode) {
         // a change shows at once on the picture already on the screen
-        if (state->framePosted) state->link.Post(state->lastFrame, state->palette);
+        if (state->framePosted) state->mailbox.Post(state->lastFrame, state->palette);
     } else {
         state->text->PaletteChanged();
     }
 }
 
 void WaitVerticalRetrace() {
-    state->link.WaitWhileHidden();
+    state->mailbox.WaitWhileHidden();
     state->retrace->Wait();
 }
 
 void PresentFrame(const uint8_t* frame) {
     memcpy(state->lastFrame, frame, sizeof state->lastFrame);
     state->framePosted = true;
-    state->link.Post(frame, state->palette);
+    state->mailbox.Post(frame, state->palette);
     state->frames.fetch_add(1, std::memory_order_relaxed);
     state->lastFrameTime.store(pacing::MonotonicNow());
 }
@@ -232,9 +243,9 @@ void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
 
 // ---- keyboard and ticks --------------------------------------------------
 
-void InstallKeyboardHandler() { state->link.InstallKeys(); }
+void InstallKeyboardHandler() { state->mailbox.InstallKeys(); }
 
-void RestoreKeyboardHandler() { state->link.RestoreKeys(); }
+void RestoreKeyboardHandler() { state->mailbox.RestoreKeys(); }
 
 void ResetTickStep(uint8_t minimum) {
     state->resetTime = pacing::MonotonicNow();

@@ -1,24 +1,22 @@
-// The native host: the display, keyboard, tick and heap operations of the
-// show, implemented once for every screen backend, and the program's entry
-// that picks the backend: a window when a display is available, else the
-// terminal the program was started from, else neither (exit 1).
+// The native program: the display, keyboard, tick and heap operations of
+// the show, implemented once for every screen, and the program's entry that
+// picks the screen: a window when a display is available, else the terminal
+// the program was started from, else neither (exit 1).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
 #include <string>
-
-#include "platform/native/link.h"
 
 namespace native {
 
 struct Options {
     // Benchmark only: Esc counts as held after this many seconds (0: never).
     double quitAfterSeconds = 0;
-    // Benchmark only: the backend to use, "window" or "terminal"; empty:
+    // Benchmark only: the screen to use, "window" or "terminal"; empty:
     // the program's own choice.
-    std::string backend;
+    std::string screen;
 };
 
 struct Stats {
@@ -39,5 +37,12 @@ void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t));
 
 // The line shown when there is nowhere to show the show.
 extern const char NoScreenMessage[];
+
+// Whether standard output should be painted: a terminal of at least 80
+// columns, and NO_COLOR unset or empty.
+bool StandardOutputStyled();
+
+// User and system time of the process so far, in seconds.
+double CpuSeconds();
 
 }  // namespace native

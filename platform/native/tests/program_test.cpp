@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/native/tests/subprocess.h"
+#include "platform/native/tests/support/subprocess.h"
 
 namespace {
 

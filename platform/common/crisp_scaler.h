@@ -1,0 +1,40 @@
+// Crisp scaling of the 320 x 200 picture to any size, on the processor:
+// nearest-neighbour to the whole multiple at or just above the size, then
+// linear down to the size. Each output column and row is therefore either
+// one picture column (row) or a blend of two neighbouring ones at the
+// borders where the whole multiple does not divide evenly; at a whole
+// size there is no blend at all.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace host {
+
+class CrispScaler {
+public:
+    // One output column (row): picture columns (rows) a and b, weight of b
+    // in 256ths (0: a alone).
+    struct Tap {
+        uint16_t a, b;
+        uint16_t weight;
+    };
+    // Taps for count outputs from sources inputs.
+    static std::vector<Tap> Taps(int count, int sources);
+
+    void Resize(int width, int height);
+    // source: 320 x 200 0xAARRGGBB pixels; out: width x height, pitch in
+    // bytes.
+    void Scale(const uint32_t* source, uint32_t* out, int pitch);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<Tap> columns_, rows_;
+    bool acrossBlends_ = false;  // some output column blends two
+    std::vector<uint32_t> wide_;  // every picture row scaled across
+};
+
+}  // namespace host

@@ -1,0 +1,69 @@
+#include "platform/common/palette.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace host {
+
+bool TruecolorAnnounced() {
+    const char* value = getenv("COLORTERM");
+    return value && (strcmp(value, "truecolor") == 0 || strcmp(value, "24bit") == 0);
+}
+
+namespace {
+constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+uint8_t NearestCubeLevel(uint8_t v) {
+    uint8_t best = 0;
+    for (uint8_t i = 1; i < 6; ++i) {
+        const int d = abs(static_cast<int>(CubeLevels[i]) - v);
+        const int bestD = abs(static_cast<int>(CubeLevels[best]) - v);
+        if (d < bestD) best = i;
+    }
+    return best;
+}
+
+int Distance(Rgb a, Rgb b) {
+    const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+void AppendNumber(std::string& out, unsigned value) {
+    char digits[4];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) out += digits[--n];
+}
+}  // namespace
+
+uint8_t NearestXterm256(Rgb c) {
+    const uint8_t r = NearestCubeLevel(c.r), g = NearestCubeLevel(c.g), b = NearestCubeLevel(c.b);
+    const Rgb cube{CubeLevels[r], CubeLevels[g], CubeLevels[b]};
+    const int average = (c.r + c.g + c.b) / 3;
+    int grey = average < 8 ? 0 : average > 238 ? 23 : (average - 8 + 5) / 10;
+    if (grey > 23) grey = 23;
+    const uint8_t greyLevel = static_cast<uint8_t>(8 + 10 * grey);
+    const Rgb greyColour{greyLevel, greyLevel, greyLevel};
+    if (Distance(c, greyColour) < Distance(c, cube)) return static_cast<uint8_t>(232 + grey);
+    return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
+}
+
+void AppendColourParameters(std::string& out, bool background, Rgb c, bool truecolor) {
+    out += background ? "48;" : "38;";
+    if (truecolor) {
+        out += "2;";
+        AppendNumber(out, c.r);
+        out += ';';
+        AppendNumber(out, c.g);
+        out += ';';
+        AppendNumber(out, c.b);
+    } else {
+        out += "5;";
+        AppendNumber(out, NearestXterm256(c));
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// The colour table as the hosts show it: the 6-bit DAC components the
+// program wrote and, from the one conversion vga::Scale6To8, the 24-bit
+// colours that the window and the terminal draw with. Also the two ways a
+// terminal is told a colour: 24-bit SGR, or the nearest of the 256-colour
+// palette when truecolor is not announced.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "platform/common/vga.h"
+
+namespace host {
+
+struct Rgb {
+    uint8_t r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Palette {
+    uint8_t dac[256][3] = {};  // 6-bit components as written
+    Rgb rgb[256] = {};         // the same, scaled to 8 bits
+
+    void Set(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+        dac[index][0] = red;
+        dac[index][1] = green;
+        dac[index][2] = blue;
+        rgb[index] = Rgb{vga::Scale6To8(red), vga::Scale6To8(green), vga::Scale6To8(blue)};
+    }
+    // The table after a mode set: the text mode's default colours in
+    // entries 0..63, black above.
+    void SetDefaults() {
+        for (int i = 0; i < 256; ++i) {
+            uint8_t c[3];
+            vga::DefaultTextColour(static_cast<uint8_t>(i), c);
+            Set(static_cast<uint8_t>(i), c[0], c[1], c[2]);
+        }
+    }
+};
+
+// True when the environment announces 24-bit colour (COLORTERM).
+bool TruecolorAnnounced();
+
+// Index 16..255 of the xterm 256-colour palette nearest to c: the 6 x 6 x 6
+// cube or the grey ramp, whichever is closer.
+uint8_t NearestXterm256(Rgb c);
+
+// Appends the SGR parameters (no CSI, no final 'm') that select c as the
+// foreground or background: "38;2;R;G;B" or "38;5;N" (48 for background).
+void AppendColourParameters(std::string& out, bool background, Rgb c, bool truecolor);
+
+}  // namespace host

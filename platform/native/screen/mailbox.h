@@ -1,0 +1,77 @@
+// The mailbox between the show's thread, which calls the display and
+// keyboard operations, and a screen (a window or a terminal), whose loop
+// runs on the main thread: the mode the show asked for, the newest frame
+// with the colour table it is to be shown in, the key gate and the quit
+// latch. The show never waits for the screen except at a mode change; a
+// frame the screen had no time for is replaced by the next one.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/common/palette.h"
+
+namespace screen {
+
+constexpr uint8_t GraphicsMode = 0x13;
+constexpr uint8_t TextMode = 3;
+
+class Screen;
+
+struct Snapshot {
+    uint8_t frame[64000];
+    host::Palette palette;
+};
+
+class Mailbox {
+public:
+    // The screen that is woken when something arrives for it (none: null).
+    void Attach(Screen* screen) { screen_ = screen; }
+
+    // ---- the show's side
+    // Asks for a mode and waits until the screen has applied it.
+    void SetMode(uint8_t mode);
+    // The newest frame to show, with the colour table in force.
+    void Post(const uint8_t* frame, const host::Palette& palette);
+    // Blocks while the screen shows nothing (minimised or hidden) and no
+    // quit is asked for.
+    void WaitWhileHidden();
+    void SetShowDone();
+
+    // ---- the screen's side
+    uint8_t WantedMode();
+    void ModeApplied(uint8_t mode);
+    // Copies the newest frame if it is newer than seen; true then.
+    bool TakeFrame(Snapshot& out, uint64_t& seen);
+    void SetHidden(bool hidden);
+    bool ShowDone();
+
+    // ---- keys (any thread, not signal handlers: see Screen::Wake)
+    // The keyboard routine is in force between these two.
+    void InstallKeys();
+    void RestoreKeys();
+    // One set-1 byte from the keyboard, fed to the table while installed.
+    void DeliverKey(uint8_t code);
+    // Esc counts as held from now on (window closed, Ctrl+C, SIGTERM...).
+    void RequestQuit();
+
+private:
+    void WakeScreen();
+
+    Screen* screen_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint8_t wantedMode_ = TextMode;
+    uint8_t appliedMode_ = TextMode;
+    Snapshot newest_{};
+    uint64_t serial_ = 0;
+    bool hidden_ = false;
+    bool showDone_ = false;
+    std::atomic<bool> keysInstalled_{false};
+    std::atomic<bool> quit_{false};
+};
+
+}  // namespace screen

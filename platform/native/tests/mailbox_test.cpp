@@ -1,0 +1,104 @@
+// The mailbox between the show and its screen: the key gate, the quit
+// latch, the newest frame and the hold while nothing is shown.
+#include "platform/native/screen/mailbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/keyboard_ticks.h"
+
+namespace {
+
+struct GateCase {
+    const char* name;
+    std::vector<std::function<void(screen::Mailbox&)>> steps;
+    uint8_t esc;  // KeyTable[1] at the end
+};
+
+TEST(Mailbox, KeysReachTheTableOnlyWhileInstalledAndQuitHoldsEsc) {
+    using M = screen::Mailbox;
+    auto install = [](M& m) { m.InstallKeys(); };
+    auto restore = [](M& m) { m.RestoreKeys(); };
+    auto press = [](M& m) { m.DeliverKey(0x01); };
+    auto release = [](M& m) { m.DeliverKey(0x81); };
+    auto quit = [](M& m) { m.RequestQuit(); };
+    const std::vector<GateCase> cases = {
+        {"press before install", {press, install}, 0},
+        {"press while installed", {install, press}, 1},
+        {"press and release", {install, press, release}, 0},
+        {"release after restore keeps the last value", {install, press, restore, release}, 1},
+        {"quit while installed", {install, quit}, 1},
+        {"quit before install holds Esc from install on", {quit, install}, 1},
+        {"a release after quit does not let go", {install, quit, press, release}, 1},
+    };
+    for (const GateCase& c : cases) {
+        memset(KeyTable, 0, sizeof KeyTable);
+        screen::Mailbox mailbox;
+        for (const auto& step : c.steps) step(mailbox);
+        EXPECT_EQ(KeyTable[1], c.esc) << c.name;
+    }
+}
+
+TEST(Mailbox, ExtendedPrefixAndCodeFollowTheTableRule) {
+    memset(KeyTable, 0, sizeof KeyTable);
+    KeyTable[0x60] = 1;
+    screen::Mailbox mailbox;
+    mailbox.InstallKeys();
+    mailbox.DeliverKey(0xE0);  // clears 0x60, as on the PC
+    mailbox.DeliverKey(0x48);
+    EXPECT_EQ(KeyTable[0x60], 0);
+    EXPECT_EQ(KeyTable[0x48], 1);
+    EXPECT_EQ(KeyTable[1], 0);
+}
+
+TEST(Mailbox, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
+    screen::Mailbox mailbox;
+    host::Palette palette;
+    palette.Set(7, 63, 0, 0);
+    static uint8_t a[64000], b[64000];
+    memset(a, 1, sizeof a);
+    memset(b, 2, sizeof b);
+    static screen::Snapshot shot;
+    uint64_t seen = 0;
+    EXPECT_FALSE(mailbox.TakeFrame(shot, seen));
+    mailbox.Post(a, palette);
+    mailbox.Post(b, palette);  // replaces a: a slow screen drops frames
+    ASSERT_TRUE(mailbox.TakeFrame(shot, seen));
+    EXPECT_EQ(shot.frame[0], 2);
+    EXPECT_EQ(shot.frame[63999], 2);
+    EXPECT_EQ(shot.palette.rgb[7], (host::Rgb{255, 0, 0}));
+    EXPECT_FALSE(mailbox.TakeFrame(shot, seen));
+}
+
+}  // namespace
+
+namespace {
+
+// The show's thread waits while nothing is shown, until the screen shows
+// again or a quit is asked for.
+TEST(Mailbox, AHiddenScreenHoldsTheShowUntilShownOrQuit) {
+    for (bool quit : {false, true}) {
+        screen::Mailbox mailbox;
+        mailbox.SetHidden(true);
+        std::atomic<bool> released{false};
+        std::thread show([&] {
+            mailbox.WaitWhileHidden();
+            released.store(true);
+        });
+        for (int i = 0; i < 20 && !released.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(released.load()) << quit;
+        if (quit) mailbox.RequestQuit();
+        else mailbox.SetHidden(false);
+        show.join();
+        EXPECT_TRUE(released.load());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The front door as a new user meets it, on a stock Debian 12: makes a
+# minimal root (debootstrap --variant=minbase bookworm, from the mirror in
+# this machine's apt sources), clones this checkout's HEAD into it, then
+#   1. runs the README's run command (bash scripts/run.sh) on a
+#      pseudo-terminal with no display: the show must appear in the
+#      terminal, a held Esc must end it with exit code 0, and the farewell
+#      lines must be exact;
+#   2. runs the README's test command (bash scripts/test.sh);
+#   3. installs the .deb that `cpack -G DEB` makes there with
+#      `apt-get install ./quavers_*.deb` and runs `quavers-render --version`.
+# Says which step failed. Needs root; downloads a few hundred MB (more for
+# the test command's packages). Not part of the test command.
+#
+#   scripts/check-fresh-debian.sh [--root DIR] [--keep] [--skip-tests]
+#     --root DIR     where to make the root (default /var/tmp/quavers-fresh-debian)
+#     --keep         leave the root in place afterwards (it is made anew each run)
+#     --skip-tests   steps 1 and 3 only
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+root=/var/tmp/quavers-fresh-debian
+keep=""
+skip_tests=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --root) root=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --skip-tests) skip_tests=1; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "check-fresh-debian: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+[ "$(id -u)" -eq 0 ] || { echo "check-fresh-debian: needs root (debootstrap, chroot)" >&2; exit 1; }
+
+step() { echo; echo "== check-fresh-debian: $*"; }
+failed() { echo "check-fresh-debian: FAILED at step: $*" >&2; exit 1; }
+
+# The mirror this machine uses for bookworm (deb822 or one-line sources).
+mirror=$(sed -n 's/^URIs:[[:space:]]*\(\S*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+         grep -v security | head -n1 || true)
+if [ -z "$mirror" ]; then
+  mirror=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\(\S*\)[[:space:]]\+bookworm[[:space:]].*/\2/p' \
+           /etc/apt/sources.list 2>/dev/null | head -n1 || true)
+fi
+[ -n "$mirror" ] || failed "finding the Debian mirror in /etc/apt/sources*"
+
+command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap >/dev/null; } ||
+  failed "installing debootstrap"
+
+mounted=()
+cleanup() {
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
+  if [ -z "$keep" ] && [ -d "$root" ]; then rm -rf --one-file-system "$root"; fi
+}
+trap cleanup EXIT
+
+step "making a minimal Debian 12 root in $root from $mirror"
+rm -rf --one-file-system "$root"
+mkdir -p "$root"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
+  { tail -n 20 "$root.debootstrap.log" >&2; failed "debootstrap"; }
+# the stock sources: the release, its updates and security
+cat >"$root/etc/apt/sources.list" <<EOF
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+EOF
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+for fs in proc sys dev dev/pts dev/shm; do
+  mkdir -p "$root/$fs"
+  mount --bind "/$fs" "$root/$fs"
+  mounted+=("$root/$fs")
+done
+
+step "cloning the checkout's HEAD ($(git -C "$here" rev-parse --short HEAD))"
+# a clone has only what is committed, as a user's clone would
+git -C "$here" bundle create "$root/quavers.bundle" HEAD >/dev/null 2>&1 || failed "bundling the checkout"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c \
+  'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null &&
+   git -c advice.detachedHead=false clone -q /quavers.bundle /root/quavers' || failed "cloning into the root (git from Debian's packages)"
+
+in_root() {  # runs a command in the root as a user's login would, no display
+  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root TERM=xterm-256color LANG=C.UTF-8 bash -c "cd /root/quavers && $1"
+}
+
+step "1. the run command on a pseudo-terminal with no display: bash scripts/run.sh"
+expected=$(printf '%s\r\n\r\n%s\r\n' " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261" "Code: Pelwinke/QeLM")
+python3 "$here/scripts/terminal-show-check.py" "$expected" chroot "$root" /usr/bin/env -i \
+  PATH=/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 \
+  bash -c "cd /root/quavers && bash scripts/run.sh" || failed "1. the run command (bash scripts/run.sh)"
+
+if [ -z "$skip_tests" ]; then
+  step "2. the test command: bash scripts/test.sh"
+  in_root "bash scripts/test.sh" 2>&1 | tail -n 40
+  [ "${PIPESTATUS[0]}" -eq 0 ] || failed "2. the test command (bash scripts/test.sh)"
+fi
+
+step "3. the .deb: cpack -G DEB, apt-get install ./quavers_*.deb, quavers-render --version"
+in_root "apt-get install -y -qq dpkg-dev >/dev/null && cd build/release && cpack -G DEB >/dev/null &&
+         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./quavers_*.deb >/dev/null &&
+         command -v quavers-render && quavers-render --version && quavers --version" ||
+  failed "3. building and installing the .deb"
+
+echo
+echo "check-fresh-debian: every step passed"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The install tree: `cmake --install BUILD --prefix TMP` lays out the
+# programs, manual pages, desktop entry, metainfo, icons and documents, and
+# the installed programs answer --version and --help.
+#   install_tree_test.sh BUILD_DIR VERSION
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR VERSION" >&2; exit 2; }
+build=$1 version=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+expected=(
+  bin/quavers
+  bin/quavers-render
+  share/man/man6/quavers.6
+  share/man/man1/quavers-render.1
+  share/applications/net.quentobrix.quavers.desktop
+  share/metainfo/net.quentobrix.quavers.metainfo.xml
+  share/pixmaps/quavers.png
+  share/doc/quavers/README.md
+  share/doc/quavers/LICENSE
+)
+for size in 16 22 24 32 48 64 128 256; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/quavers.png")
+done
+for f in "${expected[@]}"; do
+  [ -s "$prefix/$f" ] || fail "missing or empty: $f"
+done
+# Nothing installed that is not listed.
+while IFS= read -r f; do
+  printf '%s\n' "${expected[@]}" | grep -qxF "$f" || fail "installed but not expected: $f"
+done < <(cd "$prefix" && find . -type f | sed 's|^\./||')
+
+for f in bin/quavers bin/quavers-render; do
+  [ -x "$prefix/$f" ] || fail "not executable: $f"
+done
+# Each icon is the size its folder says, with an alpha channel.
+for size in 16 22 24 32 48 64 128 256; do
+  got=$(identify -format '%wx%h %[channels]' "$prefix/share/icons/hicolor/${size}x${size}/apps/quavers.png")
+  case "$got" in "${size}x${size} srgba"*) ;; *) fail "icon ${size}x${size} is $got" ;; esac
+done
+# The manual pages render without warnings.
+for page in share/man/man6/quavers.6 share/man/man1/quavers-render.1; do
+  warnings=$(groff -mandoc -Tutf8 -ww -z "$prefix/$page" 2>&1 || true)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+
+# The command lines: arguments, exit status, first line and where it goes.
+check() {  # program expected_status stream first_line args...
+  local program=$1 status=$2 stream=$3 first=$4
+  shift 4
+  local out err got
+  out=$(mktemp) err=$(mktemp)
+  set +e
+  timeout 10 "$prefix/bin/$program" "$@" >"$out" 2>"$err" </dev/null
+  got=$?
+  set -e
+  [ "$got" = "$status" ] || fail "$program $*: exit $got, expected $status"
+  local line
+  line=$(head -n1 "$( [ "$stream" = out ] && echo "$out" || echo "$err")")
+  [ "$line" = "$first" ] || fail "$program $*: first line on std$stream is '$line', expected '$first'"
+  if [ "$stream" = out ]; then [ ! -s "$err" ] || fail "$program $*: wrote to stderr: $(head -c 200 "$err")"; fi
+  rm -f "$out" "$err"
+}
+check quavers 0 out "usage: quavers [--help | --version]" --help
+check quavers 0 out "quavers $version" --version
+check quavers 2 err "usage: quavers [--help | --version]" --bogus
+check quavers 2 err "usage: quavers [--help | --version]" --help extra
+check quavers 2 err "usage: quavers [--help | --version]" ""
+check quavers-render 0 out "quavers-render $version" --version
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "install tree: ${#expected[@]} files, command lines as expected"
