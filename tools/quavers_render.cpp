@@ -248,6 +248,9 @@ void OnPresent(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t frame
 
 void OnOutput(const char* bytes, size_t count, void* user) {
     Outputs& out = *static_cast<Outputs*>(user);
+    // the farewell comes after the last frame; on a shared terminal it must
+    // not land on the progress line
+    out.progress.Erase();
     if (!out.outputError.empty()) return;
     if (!WriteEvery(1, bytes, count)) out.outputError = strerror(errno);
 }
