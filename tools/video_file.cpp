@@ -173,7 +173,7 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
             c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
             av_dict_set(&options, "preset", "veryfast", 0);
             av_dict_set(&options, "tune", "animation", 0);
-            av_dict_set(&options, "crf", "18", 0);
+            av_dict_set(&options, "crf", "15", 0);
             av_dict_set(&options, "profile", "high", 0);
             break;
         case VideoFormat::WebM:
