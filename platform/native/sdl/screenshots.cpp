@@ -90,9 +90,11 @@ std::string FileName(const struct tm& local, int milliseconds) {
 
 std::string CreateFile(const std::string& folder, const std::string& name, std::string& error) {
     const std::string stem = name.substr(0, name.size() - 4);  // without .png
-    error.clear();
+    // what each folder said, for the one line when neither would do
+    std::string reasons;
     for (const std::string& where : {folder, CurrentFolder()}) {
         if (where.empty()) continue;
+        std::string reason = where + ": every name for " + name + " is taken";
         for (int n = 1; n <= 1000; ++n) {
             const std::string path = where + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -101,11 +103,12 @@ std::string CreateFile(const std::string& folder, const std::string& name, std::
                 return path;
             }
             if (errno == EEXIST) continue;
-            error = path + ": " + strerror(errno);
+            reason = path + ": " + strerror(errno);
             break;
         }
-        if (error.empty()) error = where + ": every name for " + name + " is taken";
+        reasons += (reasons.empty() ? "" : "; ") + reason;
     }
+    error = reasons;
     return "";
 }
 

@@ -107,6 +107,17 @@ TEST_F(ScreenshotFolder, ATakenNameGetsASuffixAndNothingIsOverwritten) {
     EXPECT_EQ(text, "older");
 }
 
+TEST_F(ScreenshotFolder, NowhereToWriteIsAReasonNotAFile) {
+    // a folder nobody may write in, root included, as both choices
+    ASSERT_EQ(chdir("/proc/self"), 0);
+    std::string error;
+    EXPECT_EQ(screenshots::CreateFile("/proc/self", "quavers-20240229-235959-007.png", error), "");
+    // both tries, in one line
+    EXPECT_EQ(error.rfind("/proc/self/quavers-20240229-235959-007.png: ", 0), 0u) << error;
+    EXPECT_NE(error.find("; /proc/"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
 TEST(ScreenshotName, IsTheLocalTimeToTheMillisecond) {
     struct tm local {};
     local.tm_year = 2024 - 1900;
