@@ -14,7 +14,7 @@
 // that a slow screen drops cost nothing. The text screen is the VGA model
 // of platform/common/vga.h; the page draws it as 80 x 25 cells.
 //
-// Keys reach the key table through web::KeyBatches: a press and its release
+// Keys reach the key table through host::KeyBatches: a press and its release
 // that arrive between the same two display refreshes are both seen.
 //
 // page.js holds the JavaScript side (Module.page); the EM_JS functions
@@ -24,11 +24,11 @@
 #include <string.h>
 
 #include "driver/driver.h"
+#include "platform/common/key_batches.h"
 #include "platform/common/vga.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
-#include "platform/web/key_batches.h"
 #include "platform/web/scan_codes.h"
 #include "platform/web/show_clock.h"
 
@@ -64,8 +64,7 @@ uint8_t paletteRgba[256][4];       // the palette as the page shows it
 bool paletteChanged = true;        // since the page last took paletteRgba
 uint8_t textColours[16][4];        // RGBA of the 16 text colours
 
-web::KeyBatches keyBatches;
-bool tableReadDue = false;         // a frame has ended since the last step
+host::KeyBatches keyBatches;
 
 web::ShowClock showClock;
 web::TickCounter tickCounter;
@@ -169,7 +168,6 @@ void PresentFrame(const uint8_t* frame) {
     memcpy(display, frame, sizeof display);
     ++framesPresented;
     changed = true;
-    tableReadDue = true;  // the frame ends with its read of Esc
 }
 
 void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
@@ -199,10 +197,7 @@ void ResetTickStep(uint8_t minimum) {
 }
 
 uint8_t TakeTickStep() {
-    if (tableReadDue) {
-        tableReadDue = false;
-        keyBatches.TableRead(KeyboardByte);
-    }
+    keyBatches.StepTaken(framesPresented, KeyboardByte);
     const uint64_t ticks = tickCounter.Take(showClock.Now(RealMicroseconds()));
     const uint8_t step = static_cast<uint8_t>(minimumStep + ticks);
     stepsTaken += step;
@@ -225,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
     keyCode[sizeof keyCode - 1] = 0;
     uint8_t bytes[2];
     const size_t n = web::KeyBytes(keyCode, pressed != 0, bytes);
-    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], KeyboardByte);
+    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], framesPresented, KeyboardByte);
     return n != 0;
 }
 

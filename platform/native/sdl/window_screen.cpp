@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/common/picture_fit.h"
+#include "platform/native/sdl/screenshots.h"
 
 namespace sdl {
 
@@ -352,6 +353,20 @@ private:
         }
     }
 
+    // The picture on screen: the newest frame shown, or the black of the
+    // graphics mode before the first. Copied here; the file is written on
+    // the writer's thread.
+    void TakeScreenshot() {
+        if (!window_) return;
+        if (hasFrame()) {
+            screenshots_.Take(shown().frame, shown().palette.dac);
+        } else {
+            static const uint8_t blank[64000] = {};
+            const host::Palette black;
+            screenshots_.Take(blank, black.dac);
+        }
+    }
+
     void SetHidden(bool hidden) {
         hidden_ = hidden;
         mailbox().SetHidden(hidden);
@@ -392,6 +407,11 @@ private:
             const SDL_Scancode scancode = event.key.keysym.scancode;
             const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
             // the window's own keys never reach the key table
+            if (scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PRINTSCREEN) {
+                // one picture per press, however long the key is held
+                if (pressed && !event.key.repeat) TakeScreenshot();
+                break;
+            }
             if (scancode == SDL_SCANCODE_F11 || (enter && pressed && (event.key.keysym.mod & KMOD_ALT))) {
                 if (pressed && !event.key.repeat) ToggleFullscreen();
                 if (enter) swallowedEnter_[scancode == SDL_SCANCODE_KP_ENTER] = true;
@@ -421,6 +441,7 @@ private:
     bool swallowedEnter_[2] = {false, false};
     std::vector<uint8_t> keys_;
     int savedWidth_ = 0, savedHeight_ = 0;
+    screenshots::Writer screenshots_{getenv};
 };
 
 }  // namespace
