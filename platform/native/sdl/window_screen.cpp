@@ -259,6 +259,9 @@ namespace {
 
 class WindowScreen final : public screen::Screen {
 public:
+    // How long a batch that ends in a key press waits for more events.
+    static constexpr int PressCompanionMs = 8;
+
     WindowScreen(screen::Mailbox& mailbox, uint32_t wakeEvent) : Screen(mailbox), wakeEvent_(wakeEvent) {}
     ~WindowScreen() override {
         LeaveGraphics();
@@ -281,6 +284,14 @@ public:
                 keys_.clear();
                 Handle(event);
                 while (SDL_PollEvent(&event)) Handle(event);
+                // A release sent together with its press (a tap over a
+                // slow link, xdotool's key) can reach SDL a moment after
+                // the press, when the queue has just run dry: after a
+                // press the batch waits a few milliseconds for more.
+                while (!keys_.empty() && keys_.back() < 0x80 && SDL_WaitEventTimeout(&event, PressCompanionMs)) {
+                    Handle(event);
+                    while (SDL_PollEvent(&event)) Handle(event);
+                }
                 if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             }
             wakePending_.store(false);
