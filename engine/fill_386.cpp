@@ -9,12 +9,15 @@
 //   bits 16..23 of its terms plus the carry out of bits 0..15, modulo 256:
 //   the bits above 23 never reach them.
 // - Where no span needs the column clip, the edge points carry half a unit
-//   in x and in the shade, so a span's ends are single shifts.
+//   in x and in the shade, so a span's ends are single shifts; those rows
+//   are DrawInsideRows (engine/fill_386_rows.cpp, and in the DOS build the
+//   same rows written in assembly, platform/dos/fill_rows_386.S).
 // - Everything else, the edge steps, the corner sort, the span ends and the
 //   span's step, is the reference's 32-bit arithmetic, value for value.
 #include "engine/fill_386.h"
 
 #include "engine/engine.h"
+#include "engine/fill_386_span.h"
 
 namespace {
 
@@ -35,62 +38,10 @@ inline int32_t EdgeStep(int32_t from, int32_t to, int16_t yFrom, int16_t yTo) {
 
 inline int32_t RoundColumn(int32_t v) { return ((v >> 15) + 1) >> 1; }
 
-// A running shade split for the carry chain: frac is bits 0..15, value
-// bits 16..23.
-struct Shade {
-    uint16_t frac;
-    uint8_t value;
-};
-
-inline void Advance(Shade& s, uint16_t stepFrac, uint8_t stepValue) {
-    const uint16_t sum = static_cast<uint16_t>(s.frac + stepFrac);
-    s.value = static_cast<uint8_t>(s.value + stepValue + (sum < s.frac ? 1 : 0));
-    s.frac = sum;
-}
-
-// count pixels (at least 1) from p on, the first with the shade (half a
-// unit added), each next one a step further: per pixel one store and the
-// add with carry.
-inline void Span(uint8_t* p, uint8_t* end, uint32_t shade, uint32_t step) {
-    Shade s{static_cast<uint16_t>(shade), static_cast<uint8_t>(shade >> 16)};
-    const uint16_t stepFrac = static_cast<uint16_t>(step);
-    const uint8_t stepValue = static_cast<uint8_t>(step >> 16);
-    do {
-        *p = s.value;
-        Advance(s, stepFrac, stepValue);
-    } while (++p != end);
-}
-
-// The two edge points of a row block, with half a unit added to x and to
-// the shade where the rows need no column clip: a column is then x >> 16
-// (no wrap: such a triangle's edge points stay within its corners' columns
-// and half a column), and a pixel the shade's bits 16..23.
+// The two edge points of a row block.
 struct EdgePoints {
     int32_t longX, longC, shortX, shortC;
 };
-
-// Rows of one part of the triangle (count rows, at least 1) where neither
-// end of a span leaves the clip columns.
-void RowsInside(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int32_t longC, int32_t shortX,
-                int32_t shortC) {
-    do {
-        int32_t leftX = e.longX, leftC = e.longC, rightX = e.shortX, rightC = e.shortC;
-        if (leftX > rightX) {
-            leftX = e.shortX, leftC = e.shortC;
-            rightX = e.longX, rightC = e.longC;
-        }
-        const int32_t first = leftX >> 16;
-        const int32_t width = (rightX >> 16) - first;
-        uint32_t step = 0;
-        if (width != 0) step = static_cast<uint32_t>(WrapSub32(rightC, leftC) / width);
-        Span(row + first, row + first + width + 1, static_cast<uint32_t>(leftC), step);
-        e.longX = WrapAdd32(e.longX, longX);
-        e.longC = WrapAdd32(e.longC, longC);
-        e.shortX = WrapAdd32(e.shortX, shortX);
-        e.shortC = WrapAdd32(e.shortC, shortC);
-        row += 320;
-    } while (--count != 0);
-}
 
 // The same rows with the reference's column clip.
 void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int32_t longC, int32_t shortX,
@@ -110,7 +61,7 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
             first = clipLeft;
         }
         if (last > clipRight) last = clipRight;
-        if (first <= last) Span(row + first, row + last + 1, shade, step);
+        if (first <= last) fill386::Span(row + first, row + last + 1, shade, step);
         e.longX = WrapAdd32(e.longX, longX);
         e.longC = WrapAdd32(e.longC, longC);
         e.shortX = WrapAdd32(e.shortX, shortX);
@@ -126,26 +77,30 @@ void DrawRows(bool inside, uint8_t* frame, int32_t y, int32_t lastRow, int32_t m
               int32_t clipLeft, int32_t clipRight) {
     uint8_t* row = frame + y * 320;
     const int32_t upperLast = middleRow - 1 < lastRow ? middleRow - 1 : lastRow;
+    const int32_t upperCount = y <= upperLast ? upperLast - y + 1 : 0;
+    const int32_t lowerCount = lastRow - (y + upperCount) + 1;
     if (inside) {
-        e.longX = WrapAdd32(e.longX, 0x8000), e.longC = WrapAdd32(e.longC, 0x8000);
-        e.shortX = WrapAdd32(e.shortX, 0x8000), e.shortC = WrapAdd32(e.shortC, 0x8000);
+        const InsideRows rows{WrapAdd32(e.longX, 0x8000),
+                              WrapAdd32(e.longC, 0x8000),
+                              WrapAdd32(e.shortX, 0x8000),
+                              WrapAdd32(e.shortC, 0x8000),
+                              longX,
+                              longC,
+                              upperX,
+                              upperC,
+                              lowerX,
+                              lowerC,
+                              static_cast<uint16_t>(upperCount),
+                              static_cast<uint16_t>(lowerCount),
+                              row};
+        DrawInsideRows(&rows);
+        return;
     }
-    if (y <= upperLast) {
-        const int32_t count = upperLast - y + 1;
-        if (inside)
-            RowsInside(row, count, e, longX, longC, upperX, upperC);
-        else
-            RowsClipped(row, count, e, longX, longC, upperX, upperC, clipLeft, clipRight);
-        row += count * 320;
-        y = upperLast + 1;
+    if (upperCount != 0) {
+        RowsClipped(row, upperCount, e, longX, longC, upperX, upperC, clipLeft, clipRight);
+        row += upperCount * 320;
     }
-    if (y <= lastRow) {
-        const int32_t count = lastRow - y + 1;
-        if (inside)
-            RowsInside(row, count, e, longX, longC, lowerX, lowerC);
-        else
-            RowsClipped(row, count, e, longX, longC, lowerX, lowerC, clipLeft, clipRight);
-    }
+    if (lowerCount != 0) RowsClipped(row, lowerCount, e, longX, longC, lowerX, lowerC, clipLeft, clipRight);
 }
 
 }  // namespace
