@@ -11,7 +11,7 @@
 // - Where no span needs the column clip, the edge points carry half a unit
 //   in x and in the shade, so a span's ends are single shifts; those rows
 //   are DrawInsideRows (engine/fill_386_rows.cpp, and in the DOS build the
-//   same rows written in assembly, platform/dos/fill_rows_386.S).
+//   same rows written in assembly, platform/dos/fill_386.S).
 // - Everything else, the edge steps, the corner sort, the span ends and the
 //   span's step, is the reference's 32-bit arithmetic, value for value.
 #include "engine/fill_386.h"

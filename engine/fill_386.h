@@ -29,6 +29,6 @@ struct InsideRows {
 };
 
 // engine/fill_386_rows.cpp; in the DOS build the same rows written in
-// assembly (platform/dos/fill_rows_386.S), which a DOSBox test holds to
+// assembly (platform/dos/fill_386.S), which a DOSBox test holds to
 // the portable reference.
 extern "C" void DrawInsideRows(const InsideRows* rows);

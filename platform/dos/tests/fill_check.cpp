@@ -1,8 +1,9 @@
-// FILLCHK.COM: the DOS build's fill (engine/fill_386.cpp with its rows in
-// assembly, platform/dos/fill_rows_386.S) against the portable reference
+// FILLCHK.COM: the DOS build's fill (platform/dos/fill_386.S, with
+// engine/fill_386.cpp for what it leaves to C++) against the portable reference
 // (engine/fill.cpp), both compiled for the 80386 in 16-bit code and run in
 // DOSBox, where the assembly can run. Each case is drawn by both into
-// frames that start equal; the rows a case may reach are compared after
+// frames that start equal (every other case through
+// FillShadedTriangle386, the C++ path with the rows in assembly); the rows a case may reach are compared after
 // each case and whole frames every 64 cases and at the end (a write
 // outside those rows shows there).
 //
@@ -18,6 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "engine/engine.h"
 #include "engine/fill_386.h"
 #include "engine/fill_paths.h"
 
@@ -113,7 +115,11 @@ uint32_t FirstDifference(uint32_t from, uint32_t to) {
 
 bool Check(const Case& c) {
     const int16_t* v = c.v;
-    FillShadedTriangle386(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
+    if (cases % 2 == 0)
+        FillShadedTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
+    else
+        FillShadedTriangle386(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
+                              actual);
     FillShadedTrianglePortable(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
                                expected);
     ++cases;
