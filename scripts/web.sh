@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the show's web page: index.html, page.js, quavers.js and
-# quavers.wasm, from the same engine, scene and driver sources, with
+# Builds the show's web page (index.html, page.js, quavers.js, quavers.wasm)
+# and the same page as one file to share, quavers.html, that also works
+# opened from disk; from the same engine, scene and driver sources, with
 # Debian's emscripten (installed when missing). Then says where the page
 # is, or serves it.
 #
@@ -39,7 +40,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build"
 site="$build/site"
-for f in index.html page.js quavers.js quavers.wasm; do
+for f in index.html page.js quavers.js quavers.wasm quavers.html; do
   [ -f "$site/$f" ] || { echo "web.sh: the build left no $site/$f" >&2; exit 1; }
 done
 

@@ -10,7 +10,23 @@ bool TruecolorAnnounced() {
     return value && (strcmp(value, "truecolor") == 0 || strcmp(value, "24bit") == 0);
 }
 
+ColourDepth DepthFor(int colours, const char* colorterm) {
+    if (colours < 8) return ColourDepth::None;
+    if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) return ColourDepth::Truecolor;
+    if (colours >= (1 << 24)) return ColourDepth::Truecolor;
+    if (colours >= 256) return ColourDepth::Xterm256;
+    if (colours >= 16) return ColourDepth::Ansi16;
+    return ColourDepth::Ansi8;
+}
+
 namespace {
+// the xterm's default ANSI colours
+constexpr Rgb AnsiColours[16] = {
+    {0, 0, 0},       {205, 0, 0},     {0, 205, 0},   {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
+    {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
+    {92, 92, 255},   {255, 0, 255},   {0, 255, 255}, {255, 255, 255},
+};
+
 constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
 uint8_t NearestCubeLevel(uint8_t v) {
@@ -51,9 +67,37 @@ uint8_t NearestXterm256(Rgb c) {
     return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
-void AppendColourParameters(std::string& out, bool background, Rgb c, bool truecolor) {
+uint8_t NearestAnsi(Rgb c, int count) {
+    uint8_t best = 0;
+    for (uint8_t i = 1; i < count; ++i)
+        if (Distance(c, AnsiColours[i]) < Distance(c, AnsiColours[best])) best = i;
+    return best;
+}
+
+uint32_t ColourCode(Rgb c, ColourDepth depth) {
+    switch (depth) {
+    case ColourDepth::Truecolor:
+        return 0x1000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+    case ColourDepth::Xterm256:
+        return NearestXterm256(c);
+    case ColourDepth::Ansi16:
+        return NearestAnsi(c, 16);
+    case ColourDepth::Ansi8:
+        return NearestAnsi(c, 8);
+    case ColourDepth::None:
+        break;
+    }
+    return 0;
+}
+
+void AppendColourParameters(std::string& out, bool background, Rgb c, ColourDepth depth) {
+    if (depth == ColourDepth::Ansi8 || depth == ColourDepth::Ansi16) {
+        const unsigned index = NearestAnsi(c, depth == ColourDepth::Ansi8 ? 8 : 16);
+        AppendNumber(out, (index < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + index % 8);
+        return;
+    }
     out += background ? "48;" : "38;";
-    if (truecolor) {
+    if (depth == ColourDepth::Truecolor) {
         out += "2;";
         AppendNumber(out, c.r);
         out += ';';

@@ -17,9 +17,9 @@ void TextOutput::AppendAttribute(uint8_t attribute) {
         return;
     }
     pending_ += "\x1b[0;";
-    AppendColourParameters(pending_, false, palette_.rgb[vga::TextColourEntry(attribute & 15)], truecolor_);
+    AppendColourParameters(pending_, false, palette_.rgb[vga::TextColourEntry(attribute & 15)], colours_);
     pending_ += ';';
-    AppendColourParameters(pending_, true, palette_.rgb[vga::TextColourEntry((attribute >> 4) & 7)], truecolor_);
+    AppendColourParameters(pending_, true, palette_.rgb[vga::TextColourEntry((attribute >> 4) & 7)], colours_);
     pending_ += 'm';
 }
 

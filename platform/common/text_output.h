@@ -20,10 +20,10 @@ namespace host {
 
 class TextOutput {
 public:
-    // styled: paint colours (standard output is a terminal, wide enough,
-    // NO_COLOR unset); truecolor: 24-bit SGR, else the 256-colour palette.
-    TextOutput(const Palette& palette, bool styled, bool truecolor)
-        : palette_(palette), styled_(styled), truecolor_(truecolor) {
+    // styled: paint colours (standard output is a colour terminal, wide
+    // enough, NO_COLOR unset), in the colours that colours offers.
+    TextOutput(const Palette& palette, bool styled, ColourDepth colours)
+        : palette_(palette), styled_(styled && colours != ColourDepth::None), colours_(colours) {
         Clear();
     }
 
@@ -48,7 +48,7 @@ private:
 
     const Palette& palette_;
     bool styled_;
-    bool truecolor_;
+    ColourDepth colours_;
     vga::TextScreen screen_{};
     bool shown_[vga::TextRows] = {};  // rows whose text went out
     bool dirty_[vga::TextRows] = {};  // rows to repaint

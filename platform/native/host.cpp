@@ -8,7 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +26,7 @@
 #include "platform/keyboard_ticks.h"
 #include "platform/native/screen/screen.h"
 #include "platform/native/sdl/window_screen.h"
+#include "platform/native/terminal/capabilities.h"
 #include "platform/native/terminal/terminal_screen.h"
 
 namespace native {
@@ -60,14 +64,18 @@ void WritePendingText() {
 
 }  // namespace
 
-bool StandardOutputStyled() {
+host::ColourDepth StandardOutputColours() {
     const char* noColour = getenv("NO_COLOR");
-    if (noColour && *noColour) return false;
-    if (!isatty(STDOUT_FILENO)) return false;
+    if (noColour && *noColour) return host::ColourDepth::None;
+    if (!isatty(STDOUT_FILENO)) return host::ColourDepth::None;
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
-    return size.ws_col >= vga::TextColumns;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < vga::TextColumns) return host::ColourDepth::None;
+    // the farewell's repaint moves the cursor
+    const terminal::Capabilities capabilities = terminal::ReadCapabilities(getenv("TERM"), getenv("COLORTERM"));
+    return capabilities.cursorAddressing ? capabilities.colours : host::ColourDepth::None;
 }
+
+bool StandardOutputStyled() { return StandardOutputColours() != host::ColourDepth::None; }
 
 double CpuSeconds() {
     rusage usage{};
@@ -92,21 +100,25 @@ void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t)) {
 namespace {
 
 // SIGINT, SIGTERM and SIGHUP end the show as Esc does; SIGWINCH, SIGTSTP and
-// SIGCONT go to the screen. All are taken by one thread with sigwait, so
-// nothing of this runs in a signal handler.
+// SIGCONT go to the screen. All are blocked in every thread and read by one
+// thread from a signal descriptor, so nothing of this runs in a signal
+// handler. The thread is stopped through a descriptor of its own, which no
+// other process can reach.
 sigset_t HandledSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1}) sigaddset(&set, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set, s);
     return set;
 }
 
-void SignalLoop(screen::Screen* shown) {
-    const sigset_t set = HandledSignals();
+void SignalLoop(screen::Screen* shown, int signals, int stop) {
     for (;;) {
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0) continue;
-        if (signal == SIGUSR1) return;  // the program is ending
+        pollfd fds[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) return;  // the program is ending
+        signalfd_siginfo info{};
+        if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+        const int signal = static_cast<int>(info.ssi_signo);
         if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)
             state->mailbox.RequestQuit();
         else
@@ -114,7 +126,7 @@ void SignalLoop(screen::Screen* shown) {
     }
 }
 
-std::unique_ptr<screen::Screen> OpenScreen(const std::string& choice) {
+std::unique_ptr<screen::Screen> OpenScreen(const std::string& choice, std::string& refusal) {
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     const char* driver = getenv("SDL_VIDEODRIVER");
@@ -123,7 +135,7 @@ std::unique_ptr<screen::Screen> OpenScreen(const std::string& choice) {
         std::unique_ptr<screen::Screen> window = sdl::OpenWindowScreen(state->mailbox);
         if (window || choice == "window") return window;
     }
-    return terminal::OpenTerminalScreen(state->mailbox);
+    return terminal::OpenTerminalScreen(state->mailbox, refusal);
 }
 
 }  // namespace
@@ -144,16 +156,25 @@ int Main(const Options& options, Stats* stats) {
     state->retrace = std::make_unique<pacing::Retrace>(origin);
     state->ticks = std::make_unique<pacing::TickStep>(origin);
     state->palette.SetDefaults();
-    state->text = std::make_unique<host::TextOutput>(state->palette, StandardOutputStyled(), host::TruecolorAnnounced());
+    const host::ColourDepth colours = StandardOutputColours();
+    state->text = std::make_unique<host::TextOutput>(state->palette, colours != host::ColourDepth::None, colours);
 
-    std::unique_ptr<screen::Screen> shown = OpenScreen(options.screen);
+    std::string refusal;
+    std::unique_ptr<screen::Screen> shown = OpenScreen(options.screen, refusal);
     if (!shown) {
         pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
-        WriteAll(STDERR_FILENO, NoScreenMessage, strlen(NoScreenMessage));
+        if (refusal.empty()) refusal = NoScreenMessage;
+        WriteAll(STDERR_FILENO, refusal.data(), refusal.size());
         return 1;
     }
     state->mailbox.Attach(shown.get());
-    std::thread signals(SignalLoop, shown.get());
+    const int signalFd = signalfd(-1, &handled, SFD_CLOEXEC);
+    const int stopFd = eventfd(0, EFD_CLOEXEC);
+    if (signalFd < 0 || stopFd < 0) {
+        perror("quavers: signal descriptors");
+        return 1;
+    }
+    std::thread signals(SignalLoop, shown.get(), signalFd, stopFd);
 
     int exitCode = 0;
     std::thread show([&] {
@@ -174,8 +195,11 @@ int Main(const Options& options, Stats* stats) {
     if (timer.joinable()) timer.join();
     state->text->Flush();
     WritePendingText();
-    pthread_kill(signals.native_handle(), SIGUSR1);
+    const uint64_t one = 1;
+    WriteAll(stopFd, reinterpret_cast<const char*>(&one), sizeof one);
     signals.join();
+    close(signalFd);
+    close(stopFd);
     state->mailbox.Attach(nullptr);
     shown.reset();
     if (stats) {
@@ -226,6 +250,7 @@ void PresentFrame(const uint8_t* frame) {
     memcpy(state->lastFrame, frame, sizeof state->lastFrame);
     state->framePosted = true;
     state->mailbox.Post(frame, state->palette);
+    state->mailbox.FramePresented();
     state->frames.fetch_add(1, std::memory_order_relaxed);
     state->lastFrameTime.store(pacing::MonotonicNow());
 }
@@ -253,6 +278,7 @@ void ResetTickStep(uint8_t minimum) {
 }
 
 uint8_t TakeTickStep() {
+    state->mailbox.FrameStarted();
     const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
     state->steps.fetch_add(step, std::memory_order_relaxed);
     return step;

@@ -38,8 +38,9 @@ void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t));
 // The line shown when there is nowhere to show the show.
 extern const char NoScreenMessage[];
 
-// Whether standard output should be painted: a terminal of at least 80
-// columns, and NO_COLOR unset or empty.
+// Whether standard output should be painted: a colour terminal with cursor
+// addressing (terminfo) of at least 80 columns, and NO_COLOR unset or
+// empty.
 bool StandardOutputStyled();
 
 // User and system time of the process so far, in seconds.

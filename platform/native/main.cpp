@@ -26,6 +26,7 @@ constexpr char Help[] =
     "Environment:\n"
     "  SDL_VIDEODRIVER  the window system SDL uses (offscreen and dummy only when named)\n"
     "  NO_COLOR         set: the farewell without colours\n"
+    "  TERM             the terminal's kind (terminfo): its colours and screens\n"
     "  COLORTERM        truecolor or 24bit: 24-bit colour in the terminal\n"
     "\n"
     "With neither a display nor a terminal, quavers says so and exits 1;\n"

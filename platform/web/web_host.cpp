@@ -7,10 +7,15 @@
 // the next retrace beat (show_clock.h). A hidden tab gets no refreshes, so
 // the program simply sleeps.
 //
-// The picture: the display memory and the palette are kept here and turned
-// into RGBA only when the page is about to show something, so frames that a
-// slow screen drops cost no conversion. The text screen is the VGA model of
-// platform/common/vga.h; the page draws it as 80 x 25 cells.
+// The picture: the page gets the display memory as it is, one palette index
+// per pixel, and the palette as RGBA, which it hands over only when an
+// entry has changed; the page looks the colours up (on the GPU when it
+// can). It gets them only when it is about to show something, so frames
+// that a slow screen drops cost nothing. The text screen is the VGA model
+// of platform/common/vga.h; the page draws it as 80 x 25 cells.
+//
+// Keys reach the key table through web::KeyBatches: a press and its release
+// that arrive between the same two display refreshes are both seen.
 //
 // page.js holds the JavaScript side (Module.page); the EM_JS functions
 // below are the whole interface between the two.
@@ -23,6 +28,7 @@
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
+#include "platform/web/key_batches.h"
 #include "platform/web/scan_codes.h"
 #include "platform/web/show_clock.h"
 
@@ -33,8 +39,10 @@ EM_JS(double, PageNow, (), { return performance.now(); });
 EM_ASYNC_JS(double, PageNextRefresh, (), {
     return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
-EM_JS(void, PageShowPicture, (const uint8_t* rgba), {
-    Module.page.showPicture(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+// The page keeps the two views: they always hold what the screen shows.
+EM_JS(void, PageShowPicture, (const uint8_t* indices, const uint8_t* colours, int coloursChanged), {
+    Module.page.showPicture(HEAPU8.subarray(indices, indices + 320 * 200), HEAPU8.subarray(colours, colours + 256 * 4),
+                            coloursChanged != 0);
 });
 EM_JS(void, PageShowText, (const uint8_t* characters, const uint8_t* attributes, const uint8_t* colours), {
     Module.page.showText(HEAPU8.subarray(characters, characters + 2000),
@@ -52,9 +60,12 @@ uint8_t palette[256][3];           // 6-bit components, as the DAC holds them
 uint8_t display[FrameBytes];       // display memory of the graphics mode
 vga::TextScreen text;
 bool changed = true;               // something to show since the last paint
-
-uint8_t picture[FrameBytes * 4];   // RGBA for the page
+uint8_t paletteRgba[256][4];       // the palette as the page shows it
+bool paletteChanged = true;        // since the page last took paletteRgba
 uint8_t textColours[16][4];        // RGBA of the 16 text colours
+
+web::KeyBatches keyBatches;
+bool tableReadDue = false;         // a frame has ended since the last step
 
 web::ShowClock showClock;
 web::TickCounter tickCounter;
@@ -69,8 +80,21 @@ double releasedAt = -1;  // when the last wait returned
 
 int64_t RealMicroseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
 
+void SetPaletteEntry(uint8_t index, const uint8_t rgb[3]) {
+    for (int c = 0; c < 3; ++c) {
+        palette[index][c] = rgb[c];
+        paletteRgba[index][c] = vga::Scale6To8(rgb[c]);
+    }
+    paletteRgba[index][3] = 255;
+    paletteChanged = true;
+}
+
 void LoadDefaultPalette() {
-    for (int i = 0; i < 256; ++i) vga::DefaultTextColour(static_cast<uint8_t>(i), palette[i]);
+    for (int i = 0; i < 256; ++i) {
+        uint8_t rgb[3];
+        vga::DefaultTextColour(static_cast<uint8_t>(i), rgb);
+        SetPaletteEntry(static_cast<uint8_t>(i), rgb);
+    }
 }
 
 // Hands the page what the screen shows now, if anything changed.
@@ -79,13 +103,8 @@ void Paint() {
     changed = false;
     ++paintsShown;
     if (videoMode == 0x13) {
-        uint8_t rgba[256][4];
-        for (int i = 0; i < 256; ++i) {
-            for (int c = 0; c < 3; ++c) rgba[i][c] = vga::Scale6To8(palette[i][c]);
-            rgba[i][3] = 255;
-        }
-        for (uint32_t p = 0; p < FrameBytes; ++p) memcpy(&picture[4 * p], rgba[display[p]], 4);
-        PageShowPicture(picture);
+        PageShowPicture(display, &paletteRgba[0][0], paletteChanged);
+        paletteChanged = false;
     } else {
         for (uint8_t colour = 0; colour < 16; ++colour) {
             const uint8_t* rgb = palette[vga::TextColourEntry(colour)];
@@ -130,9 +149,8 @@ void SetVideoMode(uint8_t mode) {
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    palette[index][0] = red;
-    palette[index][1] = green;
-    palette[index][2] = blue;
+    const uint8_t rgb[3] = {red, green, blue};
+    SetPaletteEntry(index, rgb);
     changed = true;  // shows at the next paint, also on the picture already up
 }
 
@@ -140,7 +158,9 @@ void WaitVerticalRetrace() {
     if (releasedAt >= 0) workMs += PageNow() - releasedAt;
     web::WaitForBeat(showClock, RealMicroseconds, [] {
         Paint();
-        return static_cast<int64_t>(PageNextRefresh() * 1000.0);
+        const double refresh = PageNextRefresh();
+        keyBatches.EndBatch();
+        return static_cast<int64_t>(refresh * 1000.0);
     });
     releasedAt = PageNow();
 }
@@ -149,6 +169,7 @@ void PresentFrame(const uint8_t* frame) {
     memcpy(display, frame, sizeof display);
     ++framesPresented;
     changed = true;
+    tableReadDue = true;  // the frame ends with its read of Esc
 }
 
 void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
@@ -178,6 +199,10 @@ void ResetTickStep(uint8_t minimum) {
 }
 
 uint8_t TakeTickStep() {
+    if (tableReadDue) {
+        tableReadDue = false;
+        keyBatches.TableRead(KeyboardByte);
+    }
     const uint64_t ticks = tickCounter.Take(showClock.Now(RealMicroseconds()));
     const uint8_t step = static_cast<uint8_t>(minimumStep + ticks);
     stepsTaken += step;
@@ -200,7 +225,7 @@ EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
     keyCode[sizeof keyCode - 1] = 0;
     uint8_t bytes[2];
     const size_t n = web::KeyBytes(keyCode, pressed != 0, bytes);
-    for (size_t i = 0; i < n; ++i) KeyboardByte(bytes[i]);
+    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], KeyboardByte);
     return n != 0;
 }
 

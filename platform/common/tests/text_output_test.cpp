@@ -30,7 +30,7 @@ void Farewell(host::Palette& palette, host::TextOutput& text, std::string& bytes
 
 TEST(TextOutput, RedirectedOutputIsTheLinesAloneWithCrLf) {
     host::Palette palette;
-    host::TextOutput text(palette, false, true);
+    host::TextOutput text(palette, false, host::ColourDepth::Truecolor);
     std::string bytes;
     Farewell(palette, text, bytes);
     EXPECT_EQ(bytes, std::string(Line) + "\r\n\r\n" + Credit + "\r\n");
@@ -51,7 +51,7 @@ TEST(TextOutput, ATerminalShowsTheBarInTheFarewellColours) {
     };
     for (const Case& c : cases) {
         host::Palette palette;
-        host::TextOutput text(palette, true, c.truecolor);
+        host::TextOutput text(palette, true, c.truecolor ? host::ColourDepth::Truecolor : host::ColourDepth::Xterm256);
         std::string bytes;
         Farewell(palette, text, bytes);
         vt::Screen terminal(100, 6);
@@ -77,7 +77,7 @@ TEST(TextOutput, ATerminalShowsTheBarInTheFarewellColours) {
 
 TEST(TextOutput, AColourChangeRepaintsWhatShowsIt) {
     host::Palette palette;
-    host::TextOutput text(palette, true, true);
+    host::TextOutput text(palette, true, host::ColourDepth::Truecolor);
     std::string bytes;
     Farewell(palette, text, bytes);
     text.pending().clear();

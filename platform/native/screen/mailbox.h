@@ -6,6 +6,7 @@
 // frame the screen had no time for is replaced by the next one.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
@@ -54,7 +55,20 @@ public:
     void InstallKeys();
     void RestoreKeys();
     // One set-1 byte from the keyboard, fed to the table while installed.
-    void DeliverKey(uint8_t code);
+    void DeliverKey(uint8_t code) { DeliverKeys(&code, 1); }
+    // The set-1 bytes that arrived together (one read of the terminal, one
+    // pass over the window's events). A release whose press is in the same
+    // batch is held back until a frame's test of the table has seen the
+    // press: a press that reached the host late, together with its
+    // release, still counts as held for a frame.
+    void DeliverKeys(const uint8_t* codes, size_t count);
+
+    // ---- the frame cycle (the show's thread): a frame takes its step,
+    // is presented, and then reads the table
+    // The step is taken: the previous frame's test is over, so releases
+    // held for a press that a presented frame has seen take effect.
+    void FrameStarted();
+    void FramePresented();
     // Esc counts as held from now on (window closed, Ctrl+C, SIGTERM...).
     void RequestQuit();
 
@@ -70,7 +84,18 @@ private:
     uint64_t serial_ = 0;
     bool hidden_ = false;
     bool showDone_ = false;
+    // Applies one byte to the table (the gate and the quit latch).
+    void Apply(uint8_t code);
+    void DropHeld();
+
     std::atomic<bool> keysInstalled_{false};
+    // releases held back, by key: held until presents_ exceeds the count
+    // at their delivery
+    std::mutex keysMutex_;
+    std::atomic<bool> anyHeld_{false};
+    bool held_[128] = {};
+    uint64_t heldAt_[128] = {};
+    std::atomic<uint64_t> presents_{0};
     std::atomic<bool> quit_{false};
 };
 

@@ -1,8 +1,11 @@
 #include "platform/native/sdl/window_screen.h"
 
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include <atomic>
+#include <string>
 
 namespace sdl {
 
@@ -281,8 +284,12 @@ public:
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 250)) {
+                // the keys of the events waiting now reach the table as one
+                // batch
+                keys_.clear();
                 Handle(event);
                 while (SDL_PollEvent(&event)) Handle(event);
+                if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             }
             wakePending_.store(false);
             Service();
@@ -406,7 +413,7 @@ private:
             if (event.key.repeat) break;
             uint8_t bytes[2];
             const size_t n = Set1Bytes(scancode, pressed, bytes);
-            for (size_t i = 0; i < n; ++i) mailbox().DeliverKey(bytes[i]);
+            keys_.insert(keys_.end(), bytes, bytes + n);
             break;
         }
         default:
@@ -421,15 +428,58 @@ private:
     std::unique_ptr<Picture> picture_;
     bool hidden_ = false;
     bool swallowedEnter_[2] = {false, false};
+    std::vector<uint8_t> keys_;
     int savedWidth_ = 0, savedHeight_ = 0;
 };
+
+}  // namespace
+
+namespace {
+
+// Whether SDL_VIDEODRIVER, a comma-separated list, names driver.
+bool DriverNamed(const char* driver) {
+    const char* list = getenv("SDL_VIDEODRIVER");
+    if (!list) return false;
+    const size_t length = strlen(driver);
+    for (const char* p = list; *p;) {
+        const char* end = strchr(p, ',');
+        const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
+        if (n == length && strncasecmp(p, driver, n) == 0) return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
 
 }  // namespace
 
 std::unique_ptr<screen::Screen> OpenWindowScreen(screen::Mailbox& mailbox) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    const char* named = getenv("SDL_VIDEODRIVER");
+    if (!(named && *named)) {
+        // only the window systems that the environment names: no probing
+        // of others, and no fallback to a driver that shows nothing
+        const char* x = getenv("DISPLAY");
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        std::string drivers;
+        if (wayland && *wayland) drivers = "wayland";
+        if (x && *x) drivers += drivers.empty() ? "x11" : ",x11";
+        if (drivers.empty()) return nullptr;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        // what a failed start took (the events, the session bus) goes back
+        SDL_Quit();
+        return nullptr;
+    }
+    // SDL's offscreen and dummy drivers draw where nobody sees: only when
+    // asked for by name
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) && !DriverNamed(driver)) {
+        SDL_Quit();
+        return nullptr;
+    }
     const uint32_t wakeEvent = SDL_RegisterEvents(1);
     if (wakeEvent == static_cast<uint32_t>(-1)) {
         SDL_Quit();

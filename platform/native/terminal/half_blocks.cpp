@@ -9,12 +9,16 @@ CellFit FitCells(int columns, int rows, int cellWidth, int cellHeight) {
     }
     if (columns < 1) columns = 1;
     if (rows < 1) rows = 1;
+    // the picture has 320 x 100 half-block cells: it is fitted into at
+    // most that many, then centred on the whole terminal
+    const int usableColumns = columns < 320 ? columns : 320;
+    const int usableRows = rows < 100 ? rows : 100;
     // width * cellWidth : height * cellHeight = 4 : 3
-    int64_t width = static_cast<int64_t>(rows) * 4 * cellHeight / (3 * static_cast<int64_t>(cellWidth));
-    if (width > columns) width = columns;
+    int64_t width = static_cast<int64_t>(usableRows) * 4 * cellHeight / (3 * static_cast<int64_t>(cellWidth));
+    if (width > usableColumns) width = usableColumns;
     if (width < 1) width = 1;
     int64_t height = (width * 3 * cellWidth * 2 + 4 * cellHeight) / (8 * static_cast<int64_t>(cellHeight));
-    if (height > rows) height = rows;
+    if (height > usableRows) height = usableRows;
     if (height < 1) height = 1;
     return CellFit{static_cast<int>((columns - width) / 2), static_cast<int>((rows - height) / 2),
                    static_cast<int>(width), static_cast<int>(height)};
@@ -36,14 +40,10 @@ namespace {
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
-uint32_t Code(host::Rgb c, bool truecolor) {
-    if (truecolor) return 0x1000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    return host::NearestXterm256(c);
-}
 
 }  // namespace
 
-void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, bool truecolor, std::string& out) {
+void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, host::ColourDepth colours, std::string& out) {
     if (fit_.width <= 0) return;
     const int pixelRows = 2 * fit_.height;
     // the average colour of the picture pixels under each cell pixel
@@ -80,7 +80,7 @@ void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, bool
             const size_t w = static_cast<size_t>(fit_.width);
             const host::Rgb upper = pixels_[static_cast<size_t>(2 * row) * w + static_cast<size_t>(column)];
             const host::Rgb lower = pixels_[static_cast<size_t>(2 * row + 1) * w + static_cast<size_t>(column)];
-            const uint32_t upperCode = Code(upper, truecolor), lowerCode = Code(lower, truecolor);
+            const uint32_t upperCode = host::ColourCode(upper, colours), lowerCode = host::ColourCode(lower, colours);
             uint32_t* cell = &cells_[(static_cast<size_t>(row) * w + static_cast<size_t>(column)) * 2];
             if (!full_ && cell[0] == upperCode && cell[1] == lowerCode) continue;
             cell[0] = upperCode;
@@ -97,9 +97,9 @@ void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, bool
             const bool setBg = bg != lowerCode;
             if (setFg || setBg) {
                 out += "\x1b[";
-                if (setFg) host::AppendColourParameters(out, false, upper, truecolor);
+                if (setFg) host::AppendColourParameters(out, false, upper, colours);
                 if (setFg && setBg) out += ';';
-                if (setBg) host::AppendColourParameters(out, true, lower, truecolor);
+                if (setBg) host::AppendColourParameters(out, true, lower, colours);
                 out += 'm';
                 if (setFg) fg = upperCode;
                 if (setBg) bg = lowerCode;

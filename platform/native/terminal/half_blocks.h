@@ -1,7 +1,7 @@
 // The 320 x 200 picture as terminal cells: each cell is an upper half
 // block whose foreground is the upper pixel and whose background is the
-// lower one. The picture keeps the PC's 4:3 shape on the terminal's cells
-// and is centred; each cell pixel is the average colour of the picture
+// lower one. The picture keeps the PC's 4:3 shape on the terminal's cells,
+// takes at most the 320 x 100 cells that it has, and is centred; each cell pixel is the average colour of the picture
 // pixels it covers. Only cells that changed since the last frame are sent,
 // all of a frame in one piece wrapped in synchronized output.
 #pragma once
@@ -31,7 +31,7 @@ public:
     void Invalidate() { full_ = true; }
     // Appends the bytes that bring the terminal to this picture; nothing
     // when no cell changed.
-    void Render(const uint8_t* frame, const host::Palette& palette, bool truecolor, std::string& out);
+    void Render(const uint8_t* frame, const host::Palette& palette, host::ColourDepth colours, std::string& out);
     const CellFit& fit() const { return fit_; }
 
 private:

@@ -1,131 +1,136 @@
 #include "platform/native/terminal/terminal_input.h"
 
-#include <stdlib.h>
-
 namespace terminal {
 
 namespace {
 
-// "a:b:c" -> a, b (missing parts 0).
-void SplitColon(const std::string& field, int values[2]) {
-    values[0] = values[1] = 0;
-    size_t colon = field.find(':');
-    values[0] = atoi(field.substr(0, colon).c_str());
-    if (colon != std::string::npos) values[1] = atoi(field.substr(colon + 1).c_str());
-}
+// Controls that end any sequence wherever they come: Ctrl+C, and CAN and
+// SUB (Ctrl+Z), which cancel a sequence by ECMA-48's own rule.
+bool Cancels(unsigned char c) { return c == 0x03 || c == 0x18 || c == 0x1A; }
 
 }  // namespace
 
-void InputParser::ControlSequence(const std::string& body, std::vector<Input>& out) {
-    // body: parameters and intermediates, then the final byte
-    const char final = body.back();
-    const std::string parameters = body.substr(0, body.size() - 1);
-    if (final != 'u' || parameters.empty()) return;
-    if (parameters[0] == '?') {
+void InputParser::ControlSequence(unsigned char final, std::vector<Input>& out) const {
+    if (final != 'u' || length_ == 0 || overflow_ || intermediate_) return;
+    if (parameters_[0] == '?') {
         out.push_back(Input::KittyKeyboard);
         return;
     }
-    if (parameters[0] < '0' || parameters[0] > '9') return;
-    // key[:alternates];modifiers[:event][;text]
-    const size_t semicolon = parameters.find(';');
-    int key[2], modifiers[2];
-    SplitColon(parameters.substr(0, semicolon), key);
-    if (semicolon != std::string::npos) {
-        const std::string rest = parameters.substr(semicolon + 1);
-        SplitColon(rest.substr(0, rest.find(';')), modifiers);
-    } else {
-        modifiers[0] = modifiers[1] = 0;
+    // key[:alternates];modifiers[:event][;text]: the first two parts of the
+    // first two fields
+    uint32_t values[2][2] = {{0, 0}, {0, 0}};
+    size_t field = 0, part = 0;
+    for (size_t i = 0; i < length_; ++i) {
+        const char c = parameters_[i];
+        if (c >= '0' && c <= '9') {
+            if (field < 2 && part < 2 && values[field][part] < 100000)
+                values[field][part] = values[field][part] * 10 + static_cast<uint32_t>(c - '0');
+        } else if (c == ':') {
+            ++part;
+        } else if (c == ';') {
+            ++field;
+            part = 0;
+        } else {
+            return;  // a private marker inside: no key
+        }
     }
-    const int mods = modifiers[0] > 0 ? modifiers[0] - 1 : 0;
-    const int event = modifiers[1] > 0 ? modifiers[1] : 1;  // 1 press, 2 repeat, 3 release
+    if (parameters_[0] < '0' || parameters_[0] > '9') return;
+    const uint32_t key = values[0][0];
+    const uint32_t mods = values[1][0] > 0 ? values[1][0] - 1 : 0;
+    const uint32_t event = values[1][1] > 0 ? values[1][1] : 1;  // 1 press, 2 repeat, 3 release
     const bool control = (mods & 4) != 0;
-    if (key[0] == 27) {
+    if (key == 27) {
         if (event == 1) out.push_back(Input::EscPressed);
         if (event == 3) out.push_back(Input::EscReleased);
-    } else if (control && event == 1 && (key[0] == 'c' || key[0] == 'C')) {
+    } else if (control && event == 1 && (key == 'c' || key == 'C')) {
         out.push_back(Input::Interrupt);
-    } else if (control && event == 1 && (key[0] == 'z' || key[0] == 'Z')) {
+    } else if (control && event == 1 && (key == 'z' || key == 'Z')) {
         out.push_back(Input::Suspend);
     }
 }
 
-void InputParser::Parse(int64_t now, std::vector<Input>& out) {
-    size_t i = 0;
-    const size_t n = pending_.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(pending_[i]);
-        if (c == 0x03) {
-            out.push_back(Input::Interrupt);
-            ++i;
-            continue;
-        }
-        if (c == 0x1A) {
-            out.push_back(Input::Suspend);
-            ++i;
-            continue;
-        }
-        if (c != 0x1B) {
-            ++i;
-            continue;
-        }
-        if (i + 1 == n) {
-            // a trailing ESC: a key of its own or the start of a sequence
-            if (escTime_ < 0) escTime_ = now;
-            break;
-        }
-        const char kind = pending_[i + 1];
-        if (kind == '[') {
-            size_t j = i + 2;
-            while (j < n && !(pending_[j] >= 0x40 && pending_[j] <= 0x7E)) ++j;
-            if (j == n) break;  // the rest is still to come
-            ControlSequence(pending_.substr(i + 2, j - i - 1), out);
-            i = j + 1;
-        } else if (kind == 'O') {
-            if (i + 2 >= n) break;
-            i += 3;
-        } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
-            // a string ended by BEL or ST
-            size_t j = i + 2;
-            bool ended = false;
-            for (; j < n; ++j) {
-                if (pending_[j] == '\a') {
-                    ended = true;
-                    ++j;
-                    break;
-                }
-                if (pending_[j] == 0x1B && j + 1 < n && pending_[j + 1] == '\\') {
-                    ended = true;
-                    j += 2;
-                    break;
-                }
+void InputParser::Byte(unsigned char c, std::vector<Input>& out) {
+    // each case either takes the byte (return) or ends the sequence under
+    // way and reads the byte afresh (continue)
+    for (;;) {
+        switch (state_) {
+        case State::Ground:
+            if (c == 0x03) out.push_back(Input::Interrupt);
+            if (c == 0x1A) out.push_back(Input::Suspend);
+            if (c == 0x1B) state_ = State::Escape;
+            return;
+        case State::Escape:
+            if (c == 0x1B) {
+                // ESC ESC: the first was a key of its own
+                out.push_back(Input::EscTapped);
+                return;
             }
-            if (!ended) break;
-            i = j;
-        } else {
-            i += 2;  // Alt with a key
+            if (c == '[' || c == 'O') {
+                state_ = c == '[' ? State::Control : State::Shift3;
+                length_ = 0;
+                overflow_ = intermediate_ = false;
+                return;
+            }
+            if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+                state_ = State::String;
+                return;
+            }
+            state_ = State::Ground;
+            if (Cancels(c)) continue;
+            return;  // Alt with a key
+        case State::Control:
+        case State::Shift3:
+            if (c >= 0x30 && c <= 0x3F && !intermediate_) {
+                if (length_ < MaxParameterBytes) parameters_[length_++] = static_cast<char>(c);
+                else overflow_ = true;
+                return;
+            }
+            if (c >= 0x20 && c <= 0x2F && state_ == State::Control) {
+                intermediate_ = true;
+                return;
+            }
+            if (c >= 0x40 && c <= 0x7E) {
+                if (state_ == State::Control) ControlSequence(c, out);
+                state_ = State::Ground;
+                return;
+            }
+            state_ = State::Ground;
+            continue;
+        case State::String:
+            if (c == 0x07) state_ = State::Ground;
+            else if (c == 0x1B) state_ = State::StringEscape;
+            else if (Cancels(c)) {
+                state_ = State::Ground;
+                continue;
+            }
+            return;
+        case State::StringEscape:
+            if (c == '\\') {
+                state_ = State::Ground;
+                return;
+            }
+            // not ST: the ESC ended the string and begins what follows
+            state_ = State::Escape;
+            continue;
         }
-        escTime_ = -1;
     }
-    pending_.erase(0, i);
-    if (!(pending_.size() == 1 && pending_[0] == 0x1B)) escTime_ = -1;
 }
 
 void InputParser::Feed(const char* bytes, size_t count, int64_t now, std::vector<Input>& out) {
-    // an ESC left waiting longer than the window was a key of its own
+    // a sequence left waiting longer than the window has ended
     Tick(now, out);
-    pending_.append(bytes, count);
-    Parse(now, out);
+    for (size_t i = 0; i < count; ++i) Byte(static_cast<unsigned char>(bytes[i]), out);
+    last_ = state_ == State::Ground ? -1 : now;
 }
 
 void InputParser::Tick(int64_t now, std::vector<Input>& out) {
-    if (escTime_ < 0 || now - escTime_ < LoneEscNanoseconds) return;
-    if (pending_.size() == 1 && pending_[0] == 0x1B) {
-        out.push_back(Input::EscTapped);
-        pending_.clear();
-    }
-    escTime_ = -1;
+    if (state_ == State::Ground || now - last_ < LoneEscNanoseconds) return;
+    // an ESC that nothing followed, also one inside a string, was a key
+    if (state_ == State::Escape || state_ == State::StringEscape) out.push_back(Input::EscTapped);
+    state_ = State::Ground;
+    last_ = -1;
 }
 
-int64_t InputParser::Deadline() const { return escTime_ < 0 ? -1 : escTime_ + LoneEscNanoseconds; }
+int64_t InputParser::Deadline() const { return state_ == State::Ground ? -1 : last_ + LoneEscNanoseconds; }
 
 }  // namespace terminal

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/common/pacing.h"
 #include "platform/common/write_all.h"
 #include "platform/common/palette.h"
+#include "platform/native/terminal/capabilities.h"
 #include "platform/native/terminal/half_blocks.h"
 #include "platform/native/terminal/terminal_input.h"
 
@@ -23,23 +26,39 @@ namespace terminal {
 
 namespace {
 
-constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // the kitty keyboard protocol's query, then the primary device attributes
 // that every terminal answers, so an answer to the first means support
 constexpr char QuerySequence[] = "\x1b[?u\x1b[c";
 // disambiguate, report event types, report all keys as escape codes
 constexpr char PushKeyboard[] = "\x1b[>11u";
-constexpr char RestorePlain[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char RestoreKitty[] = "\x1b[<u\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char PopKeyboard[] = "\x1b[<u";
 
-// What a crash signal's handler needs, set before the terminal changes.
+// What a fatal signal's handler needs, set before the terminal changes:
+// the terminal, its settings and the bytes that put it back (with and
+// without the keyboard protocol).
 int crashFd = -1;
 termios crashSaved;
+char crashPlain[256], crashKitty[256];
 std::atomic<const char*> crashRestore{nullptr};
 
+// The signals that end the process by default, other than the ones the
+// program takes itself (SIGINT, SIGTERM, SIGHUP end the show as Esc does)
+// and SIGPIPE, which it ignores. The crash signals are taken over even
+// from a handler in place (a sanitizer's); the others only where the
+// default is in force, so one inherited as ignored stays ignored.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+bool Fatal(int signal) {
+    switch (signal) {
+    case SIGKILL: case SIGSTOP: case SIGINT: case SIGTERM: case SIGHUP: case SIGPIPE:
+    case SIGWINCH: case SIGTSTP: case SIGCONT: case SIGCHLD: case SIGURG: case SIGTTIN: case SIGTTOU:
+        return false;
+    default:
+        // 32 to SIGRTMIN - 1 belong to the C library
+        return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
+    }
+}
 
-void OnCrash(int signal) {
+void OnFatal(int signal) {
     const char* restore = crashRestore.exchange(nullptr);
     if (restore) {
         const ssize_t ignored = write(crashFd, restore, strlen(restore));
@@ -51,11 +70,34 @@ void OnCrash(int signal) {
     raise(signal);
 }
 
+void CopyInto(char (&buffer)[256], const std::string& text) {
+    const size_t n = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
+    memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
 class TerminalScreen final : public screen::Screen {
 public:
-    TerminalScreen(screen::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite)
-        : Screen(mailbox), fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {
-        truecolor_ = host::TruecolorAnnounced();
+    TerminalScreen(screen::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities)
+        : Screen(mailbox), fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), colours_(capabilities.colours) {
+        // a CAN first: it cuts short any sequence that a frame was writing
+        // when a fatal signal came
+        const std::string clear = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
+        enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
+        // without an alternate screen the picture is cleared away
+        const std::string restore = "\x1b[?2026l\x1b[0m" +
+                                    (capabilities.enterAlternate.empty() ? clear : std::string()) +
+                                    capabilities.showCursor + capabilities.leaveAlternate;
+        restorePlain_ = restore;
+        restoreKitty_ = PopKeyboard + restore;
+        CopyInto(crashPlain, "\x18" + restorePlain_);
+        CopyInto(crashKitty, "\x18" + restoreKitty_);
+        for (int s = 1; s <= SIGRTMAX; ++s) {
+            struct sigaction current{};
+            if (!Fatal(s) || sigaction(s, nullptr, &current) != 0) continue;
+            const bool crash = std::find(std::begin(CrashSignals), std::end(CrashSignals), s) != std::end(CrashSignals);
+            if (crash || current.sa_handler == SIG_DFL) fatal_.push_back(s);
+        }
     }
     ~TerminalScreen() override {
         Leave();
@@ -106,7 +148,10 @@ public:
                 if (n > 0) parser_.Feed(bytes, static_cast<size_t>(n), pacing::MonotonicNow(), inputs);
             }
             parser_.Tick(pacing::MonotonicNow(), inputs);
+            // the keys of one read reach the table as one batch
+            keys_.clear();
             for (Input input : inputs) Handle(input);
+            if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             if (suspend_.exchange(false)) Suspend();
             if (resumed_.exchange(false) && entered_) Reenter();
             if (resized_.exchange(false) && entered_) Refit();
@@ -119,14 +164,14 @@ private:
     void Handle(Input input) {
         switch (input) {
         case Input::EscPressed:
-            mailbox().DeliverKey(0x01);
+            keys_.push_back(0x01);
             break;
         case Input::EscReleased:
-            mailbox().DeliverKey(0x81);
+            keys_.push_back(0x81);
             break;
         case Input::EscTapped:
             // held until the frame's test has seen it: the test ends the show
-            mailbox().DeliverKey(0x01);
+            keys_.push_back(0x01);
             break;
         case Input::Interrupt:
             mailbox().RequestQuit();
@@ -137,7 +182,7 @@ private:
         case Input::KittyKeyboard:
             if (entered_ && !kitty_) {
                 kitty_ = true;
-                crashRestore.store(RestoreKitty);
+                crashRestore.store(crashKitty);
                 Send(PushKeyboard);
             }
             break;
@@ -158,16 +203,17 @@ private:
         raw.c_cc[VTIME] = 0;
         crashFd = fd_;
         crashSaved = saved_;
-        crashRestore.store(RestorePlain);
+        crashRestore.store(crashPlain);
         struct sigaction action{};
-        action.sa_handler = OnCrash;
+        action.sa_handler = OnFatal;
         action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
-        for (int s : CrashSignals) sigaction(s, &action, nullptr);
+        previous_.resize(fatal_.size());
+        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
         tcsetattr(fd_, TCSAFLUSH, &raw);
         entered_ = true;
         kitty_ = false;
-        Send(EnterSequence);
+        Send(enter_.c_str());
         Send(QuerySequence);
         Refit();
     }
@@ -176,8 +222,8 @@ private:
         if (!entered_) return;
         entered_ = false;
         crashRestore.store(nullptr);
-        for (int s : CrashSignals) signal(s, SIG_DFL);
-        Send(kitty_ ? RestoreKitty : RestorePlain);
+        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
+        Send(kitty_ ? restoreKitty_.c_str() : restorePlain_.c_str());
         kitty_ = false;
         // nothing typed during the show is left to be read after it
         tcsetattr(fd_, TCSAFLUSH, &saved_);
@@ -214,7 +260,7 @@ private:
     void Show() override {
         if (!entered_) return;
         out_.clear();
-        blocks_.Render(shown().frame, shown().palette, truecolor_, out_);
+        blocks_.Render(shown().frame, shown().palette, colours_, out_);
         // one write per frame; while it is under way newer frames replace
         // each other in the mailbox, so a slow terminal drops frames
         if (!out_.empty()) WriteAll(fd_, out_.data(), out_.size());
@@ -222,12 +268,16 @@ private:
 
     int fd_;
     int wakeRead_, wakeWrite_;
-    bool truecolor_ = false;
+    host::ColourDepth colours_;
+    std::string enter_, restorePlain_, restoreKitty_;
+    std::vector<int> fatal_;                    // the signals whose handler restores the terminal
+    std::vector<struct sigaction> previous_;  // their actions before
     termios saved_{};
     bool entered_ = false;
     bool kitty_ = false;
     bool hungUp_ = false;
     InputParser parser_;
+    std::vector<uint8_t> keys_;
     HalfBlocks blocks_;
     std::string out_;
     std::atomic<bool> resized_{false}, suspend_{false}, resumed_{false};
@@ -235,11 +285,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<screen::Screen> OpenTerminalScreen(screen::Mailbox& mailbox) {
+std::unique_ptr<screen::Screen> OpenTerminalScreen(screen::Mailbox& mailbox, std::string& refusal) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     termios probe;
     if (tcgetattr(fd, &probe) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    const char* term = getenv("TERM");
+    const Capabilities capabilities = ReadCapabilities(term, getenv("COLORTERM"));
+    refusal = Refusal(capabilities, term);
+    if (!refusal.empty()) {
         close(fd);
         return nullptr;
     }
@@ -248,7 +305,7 @@ std::unique_ptr<screen::Screen> OpenTerminalScreen(screen::Mailbox& mailbox) {
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1]);
+    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities);
 }
 
 }  // namespace terminal

@@ -18,7 +18,10 @@ export async function launch() {
     timeout: 60000,
     args: [
       "--no-sandbox",
+      // as on a machine without a GPU: the compositor draws in software,
+      // and WebGL runs on SwiftShader (which Chromium offers only on request)
       "--disable-gpu",
+      "--enable-unsafe-swiftshader",
       "--disable-quic",
       "--no-first-run",
       "--disable-background-networking",

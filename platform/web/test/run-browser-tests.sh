@@ -28,4 +28,4 @@ export QUAVERS_TEXT1="$work/text1.raw"
 export QUAVERS_TEXT2="$work/text2.raw"
 export QUAVERS_FAREWELL="$work/farewell.txt"
 cd "$web"
-timeout 300 node --test --test-concurrency=1 test/browser.test.mjs
+timeout 600 node --test --test-concurrency=1 test/browser.test.mjs

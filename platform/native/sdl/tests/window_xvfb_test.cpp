@@ -212,6 +212,23 @@ TEST_F(WindowTest, EscapeHeldEndsTheShowWithTheFarewell) {
     ExpectOrderlyEnd();
 }
 
+// Esc pressed and released in one batch of events (as xdotool key sends it,
+// or a held key over a slow link): the press still counts for a frame.
+TEST_F(WindowTest, EscapePressedAndReleasedTogetherEndsTheShow) {
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        Start();
+        subprocess::Pause(0.3);
+        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+        XSync(x_, False);
+        const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
+        XTestFakeKeyEvent(x_, escape, True, CurrentTime);
+        XTestFakeKeyEvent(x_, escape, False, CurrentTime);
+        XSync(x_, False);
+        ExpectOrderlyEnd();
+    }
+}
+
 TEST_F(WindowTest, ClosingTheWindowCountsAsEscape) {
     Start();
     XEvent event{};

@@ -25,6 +25,14 @@ TEST(FitCells, KeepsFourByThreeOnTheCellsAndCentres) {
         // square cells: as many rows as a 4:3 picture of 80 columns needs
         {80, 80, 10, 10, {0, 10, 80, 60}},
         {1, 1, 0, 0, {0, 0, 1, 1}},
+        // never more cells than the picture has (320 x 100 half-block
+        // cells): a huge terminal gets the picture at that size, centred
+        {1000, 60, 0, 0, {420, 0, 160, 60}},
+        {400, 200, 0, 0, {67, 50, 266, 100}},
+        {8000, 4000, 0, 0, {3867, 1950, 266, 100}},
+        {65535, 65535, 0, 0, {32634, 32717, 266, 100}},
+        {65535, 65535, 10, 10, {32701, 32717, 133, 100}},
+        {65535, 65535, 1, 100, {32607, 32766, 320, 2}},
     };
     for (const Case& c : cases) {
         const terminal::CellFit fit = terminal::FitCells(c.columns, c.rows, c.cellWidth, c.cellHeight);
@@ -57,7 +65,7 @@ TEST_F(HalfBlocksTest, EachCellShowsTheAverageOfItsUpperAndLowerPixels) {
     ASSERT_EQ(blocks.fit().width, 133);
     blocks.Resize(terminal::CellFit{10, 0, 160, 50});
     std::string out;
-    blocks.Render(frame, palette, true, out);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, out);
     vt::Screen terminal(180, 50);
     ASSERT_TRUE(terminal.Play(out));
     EXPECT_FALSE(terminal.synchronized());
@@ -83,7 +91,7 @@ TEST_F(HalfBlocksTest, AnUpperAndALowerColourMakeAnUpperHalfBlock) {
     terminal::HalfBlocks blocks;
     blocks.Resize(terminal::CellFit{0, 0, 160, 50});
     std::string out;
-    blocks.Render(frame, palette, true, out);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, out);
     vt::Screen terminal(160, 50);
     ASSERT_TRUE(terminal.Play(out));
     EXPECT_EQ(terminal.At(0, 0).ch, 0x2580u);
@@ -95,14 +103,14 @@ TEST_F(HalfBlocksTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) {
     terminal::HalfBlocks blocks;
     blocks.Resize(terminal::CellFit{0, 0, 160, 50});
     std::string first;
-    blocks.Render(frame, palette, false, first);
+    blocks.Render(frame, palette, host::ColourDepth::Xterm256, first);
     std::string same;
-    blocks.Render(frame, palette, false, same);
+    blocks.Render(frame, palette, host::ColourDepth::Xterm256, same);
     EXPECT_EQ(same, "");
     // one picture pixel of the lower half of cell (7, 3) turns white
     frame[(3 * 4 + 2) * 320 + 14] = 3;
     std::string change;
-    blocks.Render(frame, palette, false, change);
+    blocks.Render(frame, palette, host::ColourDepth::Xterm256, change);
     vt::Screen terminal(160, 50);
     ASSERT_TRUE(terminal.Play(first));
     ASSERT_TRUE(terminal.Play(change));
@@ -122,9 +130,9 @@ TEST_F(HalfBlocksTest, InvalidateRedrawsEveryCell) {
     terminal::HalfBlocks blocks;
     blocks.Resize(terminal::CellFit{0, 0, 40, 15});
     std::string first, again;
-    blocks.Render(frame, palette, true, first);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, first);
     blocks.Invalidate();
-    blocks.Render(frame, palette, true, again);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, again);
     EXPECT_EQ(again, first);
     EXPECT_NE(again.find("\x1b[2J"), std::string::npos);
 }

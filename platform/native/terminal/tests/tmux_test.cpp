@@ -35,7 +35,8 @@ protected:
     // goes to a file instead of the pane.
     void Start(bool redirect) {
         std::ofstream script(directory_ + "/pane.sh");
-        script << "ulimit -c 0\n"
+        // the pane's terminal as tmux describes it with 256 colours
+        script << "ulimit -c 0\nexport TERM=tmux-256color\n"
                << "stty -g > " << directory_ << "/before\n"
                << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\"' " << QUAVERS_BINARY
                << (redirect ? " > " + directory_ + "/stdout" : std::string()) << "\n"
