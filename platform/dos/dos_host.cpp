@@ -91,7 +91,7 @@ char* Decimal(char* out, uint32_t value) {
 
 #ifdef QUAVERS_DOS_TRACE
 // The trace build (QUAVERST.COM), the measurement behind the cost model
-// (cost_model.sh): every frame takes the same step of 3, so the show runs
+// (bench/cost_model.sh): every frame takes the same step of 3, so the show runs
 // the same frames on any machine. After TraceWarmFrames untraced frames
 // (every turn has been seen once) the next TraceFrames frames run with the
 // trap flag set, and TraceStepEntry counts each instruction by its offset;

@@ -5,8 +5,8 @@
 #
 #   fill_check.sh FILLCHK.COM
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-source "$here/dosbox_session.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../dosbox_session.sh"
 com=$1
 work=$(mktemp -d /tmp/quavers-fillchk.XXXXXX)
 trap 'rm -rf "$work"' EXIT
