@@ -66,7 +66,8 @@ set(QUAVERS_CORE_SINE_integer engine/start_sine_integer.cpp)
 # and if it keeps the copy compiled for AVX-512 every caller runs AVX-512
 # instructions, also on a processor that the run-time choice steered away
 # from them. Those files reach the engine only through engine/fill_paths.h
-# and engine/fill_wide.h, which keep everything they define internal.
+# (declarations), engine/fill_setup.h and engine/exact_division.h (whose
+# definitions are all internal); the full rule is in engine/fill_paths.h.
 set(QUAVERS_WIDE_FILLS avx2 avx512 avx512_vbmi)
 set(QUAVERS_WIDE_FILL_avx2_SOURCE engine/fill_avx2.cpp)
 set(QUAVERS_WIDE_FILL_avx2_FLAGS -mavx2 -mbmi2)

@@ -29,19 +29,8 @@ Corner NoteCorners[NoteVertexCount];
 uint8_t FacesViewer[NoteFaceCount];
 const Face* ShownFaces[NoteFaceCount];
 
-// The mesh after its turn about X, which is the same for every note: the
-// first step of RotatePoints, done once per frame instead of once per note.
+// The mesh stood up, the same for every note: turned about X once per frame.
 Point3 UprightVertices[NoteVertexCount];
-
-// The steps of RotatePoints, ProjectPoints and TranslatePoints, with the
-// same widths: p' = (p cos + q sin) >> 8 and q' = (q cos - p sin) >> 8, one
-// arithmetic shift after each sum of two products.
-inline int32_t TurnP(int32_t p, int32_t q, int32_t c, int32_t s) { return WrapAdd32(WrapMul32(p, c), WrapMul32(q, s)) >> 8; }
-inline int32_t TurnQ(int32_t p, int32_t q, int32_t c, int32_t s) { return WrapSub32(WrapMul32(q, c), WrapMul32(p, s)) >> 8; }
-// (v << shift) / d truncated, -2^31 / -1 wrapping as ProjectPoints does.
-inline int32_t Project(int32_t v, unsigned shift, int32_t d) {
-    return DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(v) << shift), d);
-}
 
 // 128 - (depth / 2): nearer corners get brighter entries of the ramp. The
 // division truncates toward zero (-3 / 2 = -1), and all of it is 16-bit.
@@ -49,28 +38,14 @@ inline int16_t CornerShade(int16_t wave, int16_t z) {
     return WrapSub16(CentreShade, static_cast<int16_t>(WrapAdd16(wave, z) / 2));
 }
 
-// What RotatePoints(NoteVertices, NotePoints, 38, UprightTurn, yAngle, 0),
-// ProjectPoints(NotePoints, 38, ProjectionShift, distance) and
-// TranslatePoints(NotePoints, 38, dx, 84, 0) leave in NotePoints, in one
-// pass over the points, from the mesh already turned about X; and each
+// The note's points on the screen (NotePoints): the upright mesh turned by
+// yAngle, seen from distance and moved to the note's place (RotatePoints,
+// ProjectPoints and TranslatePoints after the turn about X); then each
 // point as a corner for the fill, its shade from the note's wave.
 void PlaceNote(uint16_t yAngle, int16_t wave, int32_t distance, int32_t dx) {
-    const int32_t sinY = SinTable[yAngle & AngleMask], cosY = CosTable[yAngle & AngleMask];
-    const int32_t sinZ = SinTable[0], cosZ = CosTable[0];
-    const unsigned shift = ProjectionShift & 31u;
+    PlacePoints(UprightVertices[0], NotePoints[0], NoteVertexCount, yAngle, 0, ProjectionShift, distance, dx, 84, 0);
     for (uint16_t v = 0; v < NoteVertexCount; ++v) {
-        const int32_t x = UprightVertices[v].x, y1 = UprightVertices[v].y, z1 = UprightVertices[v].z;
-        const int32_t x2 = TurnP(x, z1, cosY, sinY);
-        const int32_t z2 = TurnQ(x, z1, cosY, sinY);
-        int32_t x3 = TurnP(x2, y1, cosZ, sinZ);
-        int32_t y3 = TurnQ(x2, y1, cosZ, sinZ);
-        const int32_t d = WrapAdd32(z2, distance);
-        if (d != 0) {
-            x3 = Project(x3, shift, d);
-            y3 = Project(y3, shift, d);
-        }
-        const Point3 p{WrapAdd32(x3, dx), WrapAdd32(y3, 84), z2};
-        NotePoints[v] = p;
+        const Point3& p = NotePoints[v];
         NoteCorners[v] = Corner{Low16(p.x), Low16(p.y), CornerShade(wave, Low16(p.z))};
     }
 }
@@ -78,13 +53,7 @@ void PlaceNote(uint16_t yAngle, int16_t wave, int32_t distance, int32_t dx) {
 }  // namespace
 
 void DrawNotes() {
-    {
-        const int32_t sinX = SinTable[UprightTurn & AngleMask], cosX = CosTable[UprightTurn & AngleMask];
-        for (uint16_t v = 0; v < NoteVertexCount; ++v) {
-            const Point3& p = NoteVertices[v];
-            UprightVertices[v] = Point3{p.x, TurnP(p.y, p.z, cosX, sinX), TurnQ(p.y, p.z, cosX, sinX)};
-        }
-    }
+    TurnPointsAboutX(NoteVertices[0], UprightVertices[0], NoteVertexCount, UprightTurn);
     for (uint16_t k = 0; k < NoteCount; ++k) {
         const int16_t wave = WaveTable[PhaseOffset * k + driverState.wavePhase];
         const uint16_t turn = static_cast<uint16_t>(NoteSpacingTurn * k + driverState.angleY);

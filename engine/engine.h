@@ -61,6 +61,25 @@ void ProjectPoints(Point3& points, uint16_t count, uint8_t shift, int32_t distan
 // In place: adds (dx, dy, dz) to every point, wrapping modulo 2^32.
 void TranslatePoints(Point3& points, uint16_t count, int32_t dx, int32_t dy, int32_t dz);
 
+// The transform the show runs, in two passes: TurnPointsAboutX, then
+// PlacePoints, leave in destination what RotatePoints(source, destination,
+// count, xAngle, yAngle, zAngle), then ProjectPoints(destination, count,
+// shift, distance), then TranslatePoints(destination, count, dx, dy, dz)
+// leave, bit for bit. The scene turns the mesh about X once per frame (the
+// same turn for every note) and places it once per note; the show never
+// calls the three above, which are the definition of the two
+// (tests/transforms_test.cpp holds them to it over angles, shifts and
+// offsets up to the wrap-arounds). A change to the arithmetic of one side
+// belongs in the other. destination may be the source in both.
+
+// The first step of RotatePoints: each point turned about X.
+void TurnPointsAboutX(const Point3& source, Point3& destination, uint16_t count, uint16_t xAngle);
+
+// The rest: points already turned about X turned about Y and then Z,
+// projected and moved, in one pass.
+void PlacePoints(const Point3& turnedAboutX, Point3& destination, uint16_t count, uint16_t yAngle, uint16_t zAngle,
+                 uint8_t shift, int32_t distance, int32_t dx, int32_t dy, int32_t dz);
+
 // ---------------------------------------------------------------------------
 // Depth ordering and facing test.
 
@@ -103,40 +122,6 @@ inline int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16
     return WrapSub16(WrapMul16(WrapSub16(x2, x1), WrapSub16(y3, y1)), WrapMul16(WrapSub16(y2, y1), WrapSub16(x3, x1)));
 }
 
-// Truncating 32-bit division, as the projection divides. The one quotient
-// that does not fit, -2^31 / -1, wraps to -2^31 instead of trapping.
-//
-// Divisors 1..1023 (the show's distances lie there) take a multiplication
-// by r = floor(2^32 / d) (2^32 - 1 for d = 1) instead of a division: for
-// the dividend's magnitude m < 2^32, floor(m * r / 2^32) lies within
-// m / 2^32 < 1 below m / d, so it is floor(m / d) or one less, and the
-// remainder m - q * d says which.
-struct ProjectionReciprocalTable {
-    uint32_t r[1024];
-};
-constexpr ProjectionReciprocalTable MakeProjectionReciprocals() {
-    ProjectionReciprocalTable t{};
-    t.r[0] = 0;
-    t.r[1] = 0xFFFFFFFFu;
-    for (uint32_t d = 2; d < 1024; ++d) t.r[d] = static_cast<uint32_t>((uint64_t{1} << 32) / d);
-    return t;
-}
-inline constexpr ProjectionReciprocalTable ProjectionReciprocals = MakeProjectionReciprocals();
-
-inline int32_t DivideTruncating(int32_t dividend, int32_t divisor) {
-    if (divisor > 0 && divisor < 1024) {
-        const uint32_t sign = dividend < 0 ? 0xFFFFFFFFu : 0u;
-        const uint32_t m = (static_cast<uint32_t>(dividend) ^ sign) - sign;  // |dividend|, 2^31 included
-        const uint32_t d = static_cast<uint32_t>(divisor);
-        uint32_t q = static_cast<uint32_t>((static_cast<uint64_t>(m) * ProjectionReciprocals.r[d]) >> 32);
-        q += (m - q * d) >= d ? 1u : 0u;
-        return static_cast<int32_t>((q ^ sign) - sign);
-    }
-    if (divisor == -1) return WrapSub32(0, dividend);
-    return dividend / divisor;
-}
-
-// A 16-bit integer as 16.16 fixed point.
-inline int32_t ToFixed(int16_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << 16); }
-// floor(v / 65536 + 1/2): the fill's rounding, exact halves go up.
-inline int32_t RoundFixed(int32_t v) { return (v >> 16) + ((v >> 15) & 1); }
+// DivideTruncating(dividend, divisor): the projection's division, truncated
+// toward zero, with -2^31 / -1 wrapping to -2^31 (engine/exact_division.h).
+#include "engine/exact_division.h"

@@ -5,10 +5,13 @@
 // its 8-byte window with a blend (the bytes after it rewritten as they
 // were), a longer one written with stores that may overlap each other but
 // never go past it (Avx2Spans::Write).
+//
+// Built with -mavx2 -mbmi2, so it must not include engine/engine.h (the
+// rule and its reason: engine/fill_paths.h).
 #include <immintrin.h>
 
 #include "engine/fill_paths.h"
-#include "engine/fill_wide.h"
+#include "engine/fill_setup.h"
 
 namespace {
 
@@ -35,12 +38,12 @@ struct Avx2Spans {
                                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
         if (count >= 8) {
             __m256i shades = first;
-            const __m256i eightSteps = _mm256_set1_epi32(wide::WrapMul(step, 8));
+            const __m256i eightSteps = _mm256_set1_epi32(fill::WrapMul(step, 8));
             for (int32_t at = 0; at < count - 8; at += 8) {
                 Store8(pixel + at, Bytes(shades));
                 shades = _mm256_add_epi32(shades, eightSteps);
             }
-            const __m256i last = _mm256_add_epi32(first, _mm256_set1_epi32(wide::WrapMul(step, count - 8)));
+            const __m256i last = _mm256_add_epi32(first, _mm256_set1_epi32(fill::WrapMul(step, count - 8)));
             Store8(pixel + count - 8, Bytes(last));
             return;
         }
@@ -70,44 +73,36 @@ constexpr int32_t FrameEnd = 64000;
 // The rows of a triangle worked out eight at a time, one row per lane, as
 // the AVX-512 path does sixteen (see fill_avx512.cpp: edge points in closed
 // form moved on per block, the shade step divided in single precision
-// where the shade difference is below 2^24 and one row at a time by the
-// reciprocal table above); then each drawn row's span is written by
-// Avx2Spans::Write.
+// where the shade difference is below FloatExactBelow and one row at a time
+// by DivideTruncating above it); then each drawn row's span is written by
+// Avx2Spans::Write or blended into its 8-byte window.
 struct EightRows {
-    static void EdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
-                          int32_t y2, int32_t y3, int32_t* steps) {
-        wide::DivideEdgeSteps(X1, X2, X3, C1, C2, C3, y1, y2, y3, steps);
-    }
-
     template <bool ClipColumns>
-    static void Draw(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
-                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
-                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
-                     int32_t clipRight) {
+    static void Draw(uint8_t* frame, const fill::RowWalk& walk) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i one = _mm256_set1_epi32(1);
         const __m256i eight = _mm256_set1_epi32(8);
         // the short point: along the upper edge, then the lower one
-        const wide::ShortEdgeStart shortStart =
-            wide::StartShortEdge(y, middleRow, shortPointX, shortPointC, upperX, upperC, lowerX, lowerC);
-        const int32_t upperRows = shortStart.upperRows;
+        const fill::ShortEdgeStart shortStart = fill::StartShortEdge(walk);
+        const int32_t y = walk.firstRow, lastRow = walk.lastRow;
         auto start = [&lanes](int32_t point, int32_t step) {
             return _mm256_add_epi32(_mm256_set1_epi32(point), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step)));
         };
-        __m256i longXs = start(longPointX, longX), longCs = start(longPointC, longC);
-        __m256i upperXs = start(shortPointX, upperX), upperCs = start(shortPointC, upperC);
-        __m256i lowerXs = start(shortStart.lowerStartX, lowerX), lowerCs = start(shortStart.lowerStartC, lowerC);
+        const fill::EdgePoint longStep = walk.longStep, upperStep = walk.upperStep, lowerStep = walk.lowerStep;
+        __m256i longXs = start(walk.longPoint.x, longStep.x), longCs = start(walk.longPoint.c, longStep.c);
+        __m256i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
+        __m256i lowerXs = start(shortStart.lowerStart.x, lowerStep.x), lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
         __m256i rowStarts = start(y * 320, 320);
-        const __m256i longXBlock = _mm256_set1_epi32(wide::WrapMul(longX, 8));
-        const __m256i longCBlock = _mm256_set1_epi32(wide::WrapMul(longC, 8));
-        const __m256i upperXBlock = _mm256_set1_epi32(wide::WrapMul(upperX, 8));
-        const __m256i upperCBlock = _mm256_set1_epi32(wide::WrapMul(upperC, 8));
-        const __m256i lowerXBlock = _mm256_set1_epi32(wide::WrapMul(lowerX, 8));
-        const __m256i lowerCBlock = _mm256_set1_epi32(wide::WrapMul(lowerC, 8));
+        const __m256i longXBlock = _mm256_set1_epi32(fill::WrapMul(longStep.x, 8));
+        const __m256i longCBlock = _mm256_set1_epi32(fill::WrapMul(longStep.c, 8));
+        const __m256i upperXBlock = _mm256_set1_epi32(fill::WrapMul(upperStep.x, 8));
+        const __m256i upperCBlock = _mm256_set1_epi32(fill::WrapMul(upperStep.c, 8));
+        const __m256i lowerXBlock = _mm256_set1_epi32(fill::WrapMul(lowerStep.x, 8));
+        const __m256i lowerCBlock = _mm256_set1_epi32(fill::WrapMul(lowerStep.c, 8));
         __m256i k = lanes;  // rows below y
         const __m256i lastK = _mm256_set1_epi32(lastRow - y);
-        const __m256i upperK = _mm256_set1_epi32(upperRows);
-        const __m256i smallLimit = _mm256_set1_epi32((1 << 24) - 1);
+        const __m256i upperK = _mm256_set1_epi32(shortStart.upperRows);
+        const __m256i smallLimit = _mm256_set1_epi32(FloatExactBelow - 1);
 
         alignas(32) int32_t offset[8], count[8], shade[8], step[8], shadeSpan[8], width[8];
         for (int32_t block = 0; block <= lastRow - y; block += 8) {
@@ -127,8 +122,9 @@ struct EightRows {
             const __m256i shadeSpans = _mm256_sub_epi32(rightC, leftC);
             const __m256i inTriangle = _mm256_andnot_si256(_mm256_cmpgt_epi32(k, lastK), _mm256_set1_epi32(-1));
 
-            // the shade step: in single precision where |n| < 2^24 (rows
-            // past the triangle's last have no say), else row by row
+            // the shade step: in single precision where every |n| <
+            // FloatExactBelow (engine/exact_division.h; rows past the
+            // triangle's last have no say), else row by row
             const __m256i large = _mm256_and_si256(
                 inTriangle, _mm256_or_si256(_mm256_cmpgt_epi32(shadeSpans, smallLimit),
                                             _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), smallLimit), shadeSpans)));
@@ -140,7 +136,7 @@ struct EightRows {
                 _mm256_store_si256(reinterpret_cast<__m256i*>(shadeSpan), shadeSpans);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(width), widths);
                 for (int lane = 0; lane < 8; ++lane)
-                    step[lane] = width[lane] >= 0 && width[lane] <= 65536 ? wide::SpanStep(shadeSpan[lane], width[lane]) : 0;
+                    step[lane] = fill::SpanStep(shadeSpan[lane], width[lane]);
                 steps = _mm256_load_si256(reinterpret_cast<const __m256i*>(step));
             }
 
@@ -149,8 +145,8 @@ struct EightRows {
             __m256i drawn = inTriangle;
             if (ClipColumns) {
                 // the shade runs on over the columns left of the clip
-                first = _mm256_max_epi32(left, _mm256_set1_epi32(clipLeft));
-                last = _mm256_min_epi32(right, _mm256_set1_epi32(clipRight));
+                first = _mm256_max_epi32(left, _mm256_set1_epi32(walk.clipLeft));
+                last = _mm256_min_epi32(right, _mm256_set1_epi32(walk.clipRight));
                 shades = _mm256_add_epi32(shades, _mm256_mullo_epi32(_mm256_sub_epi32(first, left), steps));
                 drawn = _mm256_andnot_si256(_mm256_cmpgt_epi32(first, last), drawn);
             }
@@ -195,5 +191,5 @@ struct EightRows {
 void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
                             int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
                             int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
-    wide::Fill<EightRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    fill::FillTriangle<EightRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }

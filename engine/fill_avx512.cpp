@@ -12,8 +12,8 @@
 //   - a triangle between the clip columns is not clipped (its spans stay
 //     between them, see the portable fill);
 //   - the span's shade step is divided in single precision, exact for
-//     shade differences below 256 shades (DivideSmallShades), and with a
-//     refined reciprocal and an exact correction above (Divide);
+//     shade differences below 256 shades (DivideSmallShades), and a row at
+//     a time by DivideTruncating above (engine/exact_division.h).
 //
 // The same file built with QUAVERS_FILL_VBMI (cmake/quavers_core.cmake) is the
 // path for processors with AVX-512 VBMI, which gathers a span's shade bytes
@@ -23,6 +23,10 @@
 // Rows that draw nothing (below the triangle, or clipped away) get an
 // empty store mask, so the sixteen stores of a block run without a branch;
 // only spans longer than sixteen pixels take a second, rare loop.
+//
+// Built with -mavx512f -mavx512bw -mavx512vl -mbmi2 (and -mavx512vbmi for
+// the VBMI path), so it must not include engine/engine.h (the rule and its
+// reason: engine/fill_paths.h).
 #include <immintrin.h>
 
 // GCC 12 takes the undefined vectors that its intrinsics start from for
@@ -33,59 +37,28 @@
 #endif
 
 #include "engine/fill_paths.h"
-#include "engine/fill_wide.h"
+#include "engine/fill_setup.h"
 
 namespace {
 
 inline __m512i Lanes() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
 
-// floor(m / d) for 8 lanes, m <= 2^31 unsigned, 1 <= d <= 65536, give or
-// take one. The reciprocal estimate (relative error below 2^-14) is refined
-// twice by Newton's step to a relative error near 2^-51; m times it is then
-// within 2^31 * 2^-50 = 2^-19 of m / d, and a quotient that is not whole
-// lies at least 1/d >= 2^-16 below the next whole number, so truncating
-// gives floor(m / d) or, for a whole quotient approached from below, one
-// less.
-inline __m256i RoughQuotient(__m256i m, __m256i d) {
-    const __m512d one = _mm512_set1_pd(1.0);
-    const __m512d divisor = _mm512_cvtepi32_pd(d);
-    __m512d r = _mm512_rcp14_pd(divisor);
-    r = _mm512_fmadd_pd(r, _mm512_fnmadd_pd(divisor, r, one), r);
-    r = _mm512_fmadd_pd(r, _mm512_fnmadd_pd(divisor, r, one), r);
-    return _mm512_cvttpd_epu32(_mm512_mul_pd(_mm512_cvtepu32_pd(m), r));
-}
-
-// n / d truncated toward zero in each lane, for any 32-bit n and
-// 1 <= d <= 65536: the quotient of the magnitudes from RoughQuotient, put
-// right by the remainder m - q * d (small, so exact in 32 bits), then given
-// n's sign. -2^31 / 1 is -2^31 as in 32-bit division.
-inline __m512i Divide(__m512i n, __m512i d) {
-    const __m512i sign = _mm512_srai_epi32(n, 31);
-    const __m512i m = _mm512_sub_epi32(_mm512_xor_si512(n, sign), sign);
-    __m512i q = _mm512_inserti64x4(
-        _mm512_castsi256_si512(RoughQuotient(_mm512_castsi512_si256(m), _mm512_castsi512_si256(d))),
-        RoughQuotient(_mm512_extracti64x4_epi64(m, 1), _mm512_extracti64x4_epi64(d, 1)), 1);
-    const __m512i remainder = _mm512_sub_epi32(m, _mm512_mullo_epi32(q, d));
-    const __m512i oneEach = _mm512_set1_epi32(1);
-    q = _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(remainder, _mm512_setzero_si512()), q, oneEach);
-    q = _mm512_mask_add_epi32(q, _mm512_cmpge_epi32_mask(remainder, d), q, oneEach);
-    return _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign);
-}
-
-// n / d truncated toward zero, 0 where d is 0, for |n| < 2^24 and
-// 0 <= d <= 65536, in single precision: n and d convert exactly, and the
-// rounded quotient lies within |n / d| * 2^-24 < 1 / d of n / d, while a
-// quotient that is not whole lies at least 1 / d from every whole number;
-// so truncating the rounded quotient truncates n / d.
+// n / d truncated toward zero, 0 where d is 0, for |n| < FloatExactBelow
+// and 0 <= d <= 65536: in single precision, exact there
+// (engine/exact_division.h).
 inline __m512i DivideSmallShades(__m512i n, __m512i d) {
     const __m512 quotient = _mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(_mm512_max_epi32(d, _mm512_set1_epi32(1))));
     return _mm512_maskz_cvttps_epi32(_mm512_test_epi32_mask(d, d), quotient);
 }
 
-// n / d truncated, 0 where d is 0 (0 <= d <= 65536).
-inline __m512i DivideOrZero(__m512i n, __m512i d) {
-    const __mmask16 nonzero = _mm512_test_epi32_mask(d, d);
-    return _mm512_maskz_mov_epi32(nonzero, Divide(n, _mm512_max_epi32(d, _mm512_set1_epi32(1))));
+// The same for any n, a row at a time (DivideTruncating): rows whose shades
+// differ by FloatExactBelow or more, which the show never draws.
+inline __m512i DivideShadesByRow(__m512i n, __m512i d) {
+    alignas(64) int32_t shadeSpan[16], width[16], step[16];
+    _mm512_store_si512(shadeSpan, n);
+    _mm512_store_si512(width, d);
+    for (int lane = 0; lane < 16; ++lane) step[lane] = fill::SpanStep(shadeSpan[lane], width[lane]);
+    return _mm512_load_si512(step);
 }
 
 // Bits 16..23 of each lane, lane 0 in the lowest byte: byte 2 of every
@@ -109,41 +82,33 @@ inline __m512i RoundColumns(__m512i v) {
 }
 
 struct SixteenRows {
-    static void EdgeSteps(int32_t X1, int32_t X2, int32_t X3, int32_t C1, int32_t C2, int32_t C3, int32_t y1,
-                          int32_t y2, int32_t y3, int32_t* steps) {
-        wide::DivideEdgeSteps(X1, X2, X3, C1, C2, C3, y1, y2, y3, steps);
-    }
-
     template <bool ClipColumns>
-    static void Draw(uint8_t* frame, int32_t y, int32_t lastRow, int32_t middleRow, int32_t longPointX,
-                     int32_t longPointC, int32_t shortPointX, int32_t shortPointC, int32_t longX, int32_t longC,
-                     int32_t upperX, int32_t upperC, int32_t lowerX, int32_t lowerC, int32_t clipLeft,
-                     int32_t clipRight) {
+    static void Draw(uint8_t* frame, const fill::RowWalk& walk) {
         const __m512i lanes = Lanes();
         const __m512i sixteen = _mm512_set1_epi32(16);
         const __m512i one = _mm512_set1_epi32(1);
         // the short point: along the upper edge, then the lower one
-        const wide::ShortEdgeStart shortStart =
-            wide::StartShortEdge(y, middleRow, shortPointX, shortPointC, upperX, upperC, lowerX, lowerC);
-        const int32_t upperRows = shortStart.upperRows;
+        const fill::ShortEdgeStart shortStart = fill::StartShortEdge(walk);
+        const int32_t y = walk.firstRow, lastRow = walk.lastRow;
         // Each edge point of the block's sixteen rows, first point + k *
         // step, moved on by 16 steps from block to block.
         auto start = [&lanes](int32_t point, int32_t step) {
             return _mm512_add_epi32(_mm512_set1_epi32(point), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(step)));
         };
-        __m512i longXs = start(longPointX, longX), longCs = start(longPointC, longC);
-        __m512i upperXs = start(shortPointX, upperX), upperCs = start(shortPointC, upperC);
-        __m512i lowerXs = start(shortStart.lowerStartX, lowerX), lowerCs = start(shortStart.lowerStartC, lowerC);
+        const fill::EdgePoint longStep = walk.longStep, upperStep = walk.upperStep, lowerStep = walk.lowerStep;
+        __m512i longXs = start(walk.longPoint.x, longStep.x), longCs = start(walk.longPoint.c, longStep.c);
+        __m512i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
+        __m512i lowerXs = start(shortStart.lowerStart.x, lowerStep.x), lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
         __m512i rowStarts = start(y * 320, 320);
-        const __m512i longXBlock = _mm512_set1_epi32(wide::WrapMul(longX, 16));
-        const __m512i longCBlock = _mm512_set1_epi32(wide::WrapMul(longC, 16));
-        const __m512i upperXBlock = _mm512_set1_epi32(wide::WrapMul(upperX, 16));
-        const __m512i upperCBlock = _mm512_set1_epi32(wide::WrapMul(upperC, 16));
-        const __m512i lowerXBlock = _mm512_set1_epi32(wide::WrapMul(lowerX, 16));
-        const __m512i lowerCBlock = _mm512_set1_epi32(wide::WrapMul(lowerC, 16));
+        const __m512i longXBlock = _mm512_set1_epi32(fill::WrapMul(longStep.x, 16));
+        const __m512i longCBlock = _mm512_set1_epi32(fill::WrapMul(longStep.c, 16));
+        const __m512i upperXBlock = _mm512_set1_epi32(fill::WrapMul(upperStep.x, 16));
+        const __m512i upperCBlock = _mm512_set1_epi32(fill::WrapMul(upperStep.c, 16));
+        const __m512i lowerXBlock = _mm512_set1_epi32(fill::WrapMul(lowerStep.x, 16));
+        const __m512i lowerCBlock = _mm512_set1_epi32(fill::WrapMul(lowerStep.c, 16));
         __m512i k = lanes;  // rows below y
         const __m512i lastK = _mm512_set1_epi32(lastRow - y);
-        const __m512i upperK = _mm512_set1_epi32(upperRows);
+        const __m512i upperK = _mm512_set1_epi32(shortStart.upperRows);
 
         alignas(64) int32_t offset[16], shade[16], step[16];
         alignas(32) uint16_t storeMask[16];
@@ -165,17 +130,17 @@ struct SixteenRows {
             // shade differences of 256 shades and more are rare (rows past
             // the triangle's last have no say)
             const __m512i steps =
-                _mm512_mask_cmpge_epu32_mask(inTriangle, _mm512_abs_epi32(shadeSpans), _mm512_set1_epi32(1 << 24)) == 0
+                _mm512_mask_cmpge_epu32_mask(inTriangle, _mm512_abs_epi32(shadeSpans), _mm512_set1_epi32(FloatExactBelow)) == 0
                     ? DivideSmallShades(shadeSpans, widths)
-                    : DivideOrZero(shadeSpans, widths);
+                    : DivideShadesByRow(shadeSpans, widths);
 
             __m512i first = left, last = right;
             __m512i shades = _mm512_add_epi32(leftC, _mm512_set1_epi32(0x8000));
             __mmask16 drawn = inTriangle;
             if (ClipColumns) {
                 // the shade runs on over the columns left of the clip
-                first = _mm512_max_epi32(left, _mm512_set1_epi32(clipLeft));
-                last = _mm512_min_epi32(right, _mm512_set1_epi32(clipRight));
+                first = _mm512_max_epi32(left, _mm512_set1_epi32(walk.clipLeft));
+                last = _mm512_min_epi32(right, _mm512_set1_epi32(walk.clipRight));
                 shades = _mm512_add_epi32(shades, _mm512_mullo_epi32(_mm512_sub_epi32(first, left), steps));
                 drawn &= _mm512_cmple_epi32_mask(first, last);
             }
@@ -244,7 +209,7 @@ struct SixteenRows {
                         _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(shade[lane]) +
                                                                16u * static_cast<uint32_t>(lineStep))),
                         _mm512_mullo_epi32(lanes, _mm512_set1_epi32(lineStep)));
-                    const __m512i sixteenSteps = _mm512_set1_epi32(wide::WrapMul(lineStep, 16));
+                    const __m512i sixteenSteps = _mm512_set1_epi32(fill::WrapMul(lineStep, 16));
                     int32_t rest = counts[lane] - 16;
                     for (; rest > 16; rest -= 16, pixel += 16) {
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), ShadeBytes(ramp));
@@ -277,6 +242,6 @@ struct SixteenRows {
 void QUAVERS_FILL_NAME(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
                        int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                        uint8_t* frame) {
-    wide::Fill<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    fill::FillTriangle<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }
 #undef QUAVERS_FILL_NAME

@@ -2,6 +2,22 @@
 // one the show calls; behind it sit the portable reference, which every
 // build has, and on x86-64 the wider paths, chosen once at run time from
 // what the processor offers. All draw the same pixels.
+//
+// The files of one instruction set: engine/fill_avx2.cpp is compiled with
+// -mavx2 -mbmi2, engine/fill_avx512.cpp with -mavx512f -mavx512bw
+// -mavx512vl -mbmi2, and once more with -mavx512vbmi added and
+// QUAVERS_FILL_VBMI=1 for the VBMI path. These files must not include
+// engine/engine.h (directly or through another header): they include only
+// this header (declarations only), engine/fill_setup.h and
+// engine/exact_division.h (whose functions all have internal linkage), and
+// define nothing with external linkage but their one entry point. Why: an inline function with external
+// linkage (engine.h's WrapAdd32, FacingValue and the like) that such a file
+// does not inline is emitted there as a weak copy built with that file's
+// instructions, and the linker keeps one copy of it for the whole program.
+// If it keeps that one, the portable code calls it too, and a processor
+// without those instructions stops on an illegal instruction: only on
+// older processors and only in some link orders, so no test on a newer
+// machine would see it.
 #pragma once
 
 #include <stdint.h>

@@ -2,6 +2,15 @@
 
 namespace {
 
+// The six table values of one call's three angles, read once per call.
+struct Turns {
+    int32_t sinX, cosX, sinY, cosY, sinZ, cosZ;
+};
+inline Turns TurnsOf(uint16_t xAngle, uint16_t yAngle, uint16_t zAngle) {
+    return Turns{SinTable[xAngle & AngleMask], CosTable[xAngle & AngleMask], SinTable[yAngle & AngleMask],
+                 CosTable[yAngle & AngleMask], SinTable[zAngle & AngleMask], CosTable[zAngle & AngleMask]};
+}
+
 // One step of every turn: p' = (p cos + q sin) >> 8, q' = (q cos - p sin) >> 8,
 // one arithmetic shift after each sum of two products.
 inline int32_t TurnP(int32_t p, int32_t q, int32_t c, int32_t s) {
@@ -11,38 +20,40 @@ inline int32_t TurnQ(int32_t p, int32_t q, int32_t c, int32_t s) {
     return WrapSub32(WrapMul32(q, c), WrapMul32(p, s)) >> 8;
 }
 
+// About X: y and z change, x does not.
+inline Point3 TurnAboutX(const Point3& p, int32_t sinX, int32_t cosX) {
+    return Point3{p.x, TurnP(p.y, p.z, cosX, sinX), TurnQ(p.y, p.z, cosX, sinX)};
+}
+
+// About Y, then Z.
+inline Point3 TurnAboutYZ(const Point3& p, const Turns& t) {
+    const int32_t x2 = TurnP(p.x, p.z, t.cosY, t.sinY);
+    const int32_t z2 = TurnQ(p.x, p.z, t.cosY, t.sinY);
+    return Point3{TurnP(x2, p.y, t.cosZ, t.sinZ), TurnQ(x2, p.y, t.cosZ, t.sinZ), z2};
+}
+
+// x and y become (coordinate << shift) / (z + distance); shift is 0..31.
+inline void Project(Point3& p, unsigned shift, int32_t distance) {
+    const int32_t d = WrapAdd32(p.z, distance);
+    if (d == 0) return;
+    p.x = DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(p.x) << shift), d);
+    p.y = DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(p.y) << shift), d);
+}
+
 }  // namespace
 
 void RotatePoints(const Point3& source, Point3& destination, uint16_t count,
                   uint16_t xAngle, uint16_t yAngle, uint16_t zAngle) {
-    const int32_t sinX = SinTable[xAngle & AngleMask], cosX = CosTable[xAngle & AngleMask];
-    const int32_t sinY = SinTable[yAngle & AngleMask], cosY = CosTable[yAngle & AngleMask];
-    const int32_t sinZ = SinTable[zAngle & AngleMask], cosZ = CosTable[zAngle & AngleMask];
+    const Turns turns = TurnsOf(xAngle, yAngle, zAngle);
     const Point3* from = &source;
     Point3* to = &destination;
-    for (uint16_t n = 0; n < count; ++n) {
-        const int32_t x = from[n].x, y = from[n].y, z = from[n].z;
-        const int32_t y1 = TurnP(y, z, cosX, sinX);
-        const int32_t z1 = TurnQ(y, z, cosX, sinX);
-        const int32_t x2 = TurnP(x, z1, cosY, sinY);
-        const int32_t z2 = TurnQ(x, z1, cosY, sinY);
-        const int32_t x3 = TurnP(x2, y1, cosZ, sinZ);
-        const int32_t y3 = TurnQ(x2, y1, cosZ, sinZ);
-        to[n].x = x3;
-        to[n].y = y3;
-        to[n].z = z2;
-    }
+    for (uint16_t n = 0; n < count; ++n) to[n] = TurnAboutYZ(TurnAboutX(from[n], turns.sinX, turns.cosX), turns);
 }
 
 void ProjectPoints(Point3& points, uint16_t count, uint8_t shift, int32_t distance) {
     const unsigned s = shift & 31u;
     Point3* p = &points;
-    for (uint16_t n = 0; n < count; ++n) {
-        const int32_t d = WrapAdd32(p[n].z, distance);
-        if (d == 0) continue;
-        p[n].x = DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(p[n].x) << s), d);
-        p[n].y = DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(p[n].y) << s), d);
-    }
+    for (uint16_t n = 0; n < count; ++n) Project(p[n], s, distance);
 }
 
 void TranslatePoints(Point3& points, uint16_t count, int32_t dx, int32_t dy, int32_t dz) {
@@ -51,5 +62,25 @@ void TranslatePoints(Point3& points, uint16_t count, int32_t dx, int32_t dy, int
         p[n].x = WrapAdd32(p[n].x, dx);
         p[n].y = WrapAdd32(p[n].y, dy);
         p[n].z = WrapAdd32(p[n].z, dz);
+    }
+}
+
+void TurnPointsAboutX(const Point3& source, Point3& destination, uint16_t count, uint16_t xAngle) {
+    const int32_t sinX = SinTable[xAngle & AngleMask], cosX = CosTable[xAngle & AngleMask];
+    const Point3* from = &source;
+    Point3* to = &destination;
+    for (uint16_t n = 0; n < count; ++n) to[n] = TurnAboutX(from[n], sinX, cosX);
+}
+
+void PlacePoints(const Point3& turnedAboutX, Point3& destination, uint16_t count, uint16_t yAngle, uint16_t zAngle,
+                 uint8_t shift, int32_t distance, int32_t dx, int32_t dy, int32_t dz) {
+    const Turns turns = TurnsOf(0, yAngle, zAngle);
+    const unsigned s = shift & 31u;
+    const Point3* from = &turnedAboutX;
+    Point3* to = &destination;
+    for (uint16_t n = 0; n < count; ++n) {
+        Point3 p = TurnAboutYZ(from[n], turns);
+        Project(p, s, distance);
+        to[n] = Point3{WrapAdd32(p.x, dx), WrapAdd32(p.y, dy), WrapAdd32(p.z, dz)};
     }
 }

@@ -162,6 +162,69 @@ TEST(TranslatePoints, CountBoundsTheWork) {
     EXPECT_EQ(points[2], (Point3{0, 0, 0}));
 }
 
+// The two passes the scene runs against their definition, the three
+// operations in sequence: over every case, on points at the ends of the
+// 32-bit range and in between, into a separate array (with one record past
+// count that must stay as it was) and onto the source itself.
+struct TransformCase {
+    const char* what;
+    uint16_t xAngle, yAngle, zAngle;
+    uint8_t shift;
+    int32_t distance, dx, dy, dz;
+};
+
+class Transform : public EngineTables, public ::testing::WithParamInterface<TransformCase> {};
+
+TEST_P(Transform, TurnThenPlaceEqualsRotateProjectTranslate) {
+    const TransformCase& c = GetParam();
+    std::vector<Point3> source = {{0, 0, 0},           {1, -1, 1},          {-40, 25, 178},      {7, 0, 178},
+                                  {1, 3, 0},           {Max32, Min32, Max32}, {Min32, Max32, -1}, {0x00B50000, -0x00B50000, 0x01000000},
+                                  {123456, -654321, 1000}, {-300, 300, -550}, {5, -5, -422}};
+    std::mt19937 random(static_cast<unsigned>(c.xAngle * 31 + c.yAngle * 7 + c.zAngle + c.distance));
+    for (int n = 0; n < 40; ++n) {
+        const auto any = [&random] { return static_cast<int32_t>(random()); };
+        const auto near = [&random] { return static_cast<int32_t>(random() % 2001) - 1000; };
+        source.push_back(n % 2 ? Point3{any(), any(), any()} : Point3{near(), near(), near()});
+    }
+    const auto count = static_cast<uint16_t>(source.size());
+
+    std::vector<Point3> expected(source.size());
+    RotatePoints(source[0], expected[0], count, c.xAngle, c.yAngle, c.zAngle);
+    ProjectPoints(expected[0], count, c.shift, c.distance);
+    TranslatePoints(expected[0], count, c.dx, c.dy, c.dz);
+
+    const Point3 untouched{-7, -7, -7};
+    std::vector<Point3> turned(source.size() + 1, untouched), placed(source.size() + 1, untouched);
+    TurnPointsAboutX(source[0], turned[0], count, c.xAngle);
+    PlacePoints(turned[0], placed[0], count, c.yAngle, c.zAngle, c.shift, c.distance, c.dx, c.dy, c.dz);
+    EXPECT_EQ(turned.back(), untouched) << c.what << ": a record past count was turned";
+    EXPECT_EQ(placed.back(), untouched) << c.what << ": a record past count was placed";
+    placed.pop_back();
+    EXPECT_EQ(placed, expected) << c.what;
+
+    std::vector<Point3> inPlace = source;
+    TurnPointsAboutX(inPlace[0], inPlace[0], count, c.xAngle);
+    PlacePoints(inPlace[0], inPlace[0], count, c.yAngle, c.zAngle, c.shift, c.distance, c.dx, c.dy, c.dz);
+    EXPECT_EQ(inPlace, expected) << c.what << ", onto the source";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Transform,
+    ::testing::Values(
+        TransformCase{"the show's first note", 0xFF01, 0, 0, 8, 550, 32, 84, 0},
+        TransformCase{"the show's, turned and nearer", 0xFF01, 37, 0, 8, 422, 288, 84, 0},
+        TransformCase{"the show's, farthest", 0xFF01, 1000, 0, 8, 678, 160, 84, 0},
+        TransformCase{"all three turns", 128, 300, 777, 8, 500, -20, 30, 40},
+        TransformCase{"angles past the mask", 65535, 1024 + 5, 2048 + 256, 8, 550, 0, 0, 0},
+        TransformCase{"shift 40 is shift 8", 3, 5, 7, 40, 600, 1, 2, 3},
+        TransformCase{"shift 31: -2^31 / -1 wraps", 0, 0, 0, 31, -1, 0, 0, 0},
+        TransformCase{"distance 0: points with z 0 stay", 0, 0, 0, 8, 0, 5, 5, 5},
+        TransformCase{"divisors 422 and 5 - 422 = 0 in the one table", 0, 0, 0, 8, 422, 0, 0, 0},
+        TransformCase{"the divisor sum wraps", 200, 400, 600, 0, Max32, -1, -1, -1},
+        TransformCase{"the most negative distance", 10, 20, 30, 4, Min32, 0, 0, 0},
+        TransformCase{"the offsets wrap", 256, 512, 768, 8, 550, Max32, Min32, -1},
+        TransformCase{"large divisors past the reciprocals", 0, 0, 0, 16, 100000, 0, 0, 0}));
+
 }  // namespace
 
 // The projection's division against the language's own on every divisor

@@ -4,7 +4,8 @@
 // from one pixel to the whole 16-bit range; random clip rectangles, some
 // empty), and on one-row spans of every width up to past the reciprocal
 // table with the extreme shade differences. Nothing may be written outside
-// the frame. A path this processor cannot run has no tests here.
+// the frame. A path this processor cannot run shows its tests as skipped,
+// with the reason.
 //
 // And the portable path's shortcut for triangles whose corners all lie
 // between the clip columns (no per-row column clip) against the literal
@@ -42,17 +43,11 @@ struct Triangle {
     }
 };
 
-// The wide paths this processor can run; a path it cannot run cannot be
-// checked here (the list of checked paths is printed).
+// Every wide path, whether or not this processor can run it.
 std::vector<FillPath> WidePaths() {
     std::vector<FillPath> paths;
-    std::string names;
     for (FillPath path : AllFillPaths)
-        if (path != FillPath::Portable && FillPathSupported(path)) {
-            paths.push_back(path);
-            names += std::string(" ") + FillPathName(path);
-        }
-    printf("fill paths checked against the portable path on this processor:%s\n", names.empty() ? " none" : names.c_str());
+        if (path != FillPath::Portable) paths.push_back(path);
     return paths;
 }
 
@@ -60,7 +55,11 @@ std::string PathName(const testing::TestParamInfo<FillPath>& info) { return Fill
 
 class FillPaths : public testing::TestWithParam<FillPath> {
 protected:
-    void SetUp() override { path = FillPathFunction(GetParam()); }
+    void SetUp() override {
+        if (!FillPathSupported(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << FillPathName(GetParam()) << " fill path";
+        path = FillPathFunction(GetParam());
+    }
     // Draws t with the path and with the portable reference on two frames
     // that start equal; false (with a message) when they come out different
     // or the path wrote outside its frame.
@@ -192,7 +191,6 @@ TEST_P(FillPaths, GoldenFramesDrawAsThePortablePath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, FillPaths, testing::ValuesIn(WidePaths()), PathName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FillPaths);
 
 // A triangle 32854 rows tall whose corners lie on the clip columns: the
 // short edge falls short of its middle corner by 32812 units (just over
