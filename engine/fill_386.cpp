@@ -41,16 +41,19 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
         const int32_t rightX = shortIsLeft ? e.longX : e.shortX, rightC = shortIsLeft ? e.longC : e.shortC;
         int32_t first = RoundColumn(leftX);
         int32_t last = RoundColumn(rightX);
-        const int32_t width = last - first;
-        uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
-        uint32_t step = 0;
-        if (width != 0) step = static_cast<uint32_t>(WrapSub(rightC, leftC) / width);
-        if (first < clipLeft) {
-            shade += static_cast<uint32_t>(clipLeft - first) * step;
-            first = clipLeft;
+        // a span wholly outside the clip columns needs no step
+        if (first <= clipRight && last >= clipLeft) {
+            const int32_t width = last - first;
+            uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
+            uint32_t step = 0;
+            if (width != 0) step = static_cast<uint32_t>(WrapSub(rightC, leftC) / width);
+            if (first < clipLeft) {
+                shade += static_cast<uint32_t>(clipLeft - first) * step;
+                first = clipLeft;
+            }
+            if (last > clipRight) last = clipRight;
+            if (first <= last) fill386::Span(row + first, row + last + 1, shade, step);  // empty clips
         }
-        if (last > clipRight) last = clipRight;
-        if (first <= last) fill386::Span(row + first, row + last + 1, shade, step);
         e.longX = WrapAdd(e.longX, longX);
         e.longC = WrapAdd(e.longC, longC);
         e.shortX = WrapAdd(e.shortX, shortX);
@@ -112,5 +115,14 @@ void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1,
                            int16_t clipLeft, int16_t clipTop,
                            int16_t clipRight, int16_t clipBottom,
                            uint8_t* frame) {
+    // Corners all left or all right of the clip columns: no span reaches
+    // them (each edge point stays within its edge's corners' columns but
+    // for the short point's shortfall, under half a column while the
+    // triangle has fewer than 32768 rows; see engine/fill_setup.h).
+    const int32_t top = y1 < y2 ? (y1 < y3 ? y1 : y3) : (y2 < y3 ? y2 : y3);
+    const int32_t bottom = y1 > y2 ? (y1 > y3 ? y1 : y3) : (y2 > y3 ? y2 : y3);
+    if (bottom - top < 32768 && ((x1 < clipLeft && x2 < clipLeft && x3 < clipLeft) ||
+                                 (x1 > clipRight && x2 > clipRight && x3 > clipRight)))
+        return;
     fill::FillTriangle<Rows386>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }
