@@ -1,4 +1,5 @@
-# What `cmake --install` lays out, and the Debian package CPack makes of it:
+# What `cmake --install` lays out, and the Debian package CPack makes of it
+# (the Windows build, cross-built: see the WIN32 part below):
 #   bin/quavers, bin/quavers-render
 #   share/man/man6/quavers.6, share/man/man1/quavers-render.1
 #   share/applications/net.quentobrix.quavers.desktop
@@ -11,20 +12,31 @@ include(GNUInstallDirs)
 # The programs say which version they are.
 target_compile_definitions(quavers PRIVATE QUAVERS_VERSION="${PROJECT_VERSION}")
 
-install(TARGETS quavers quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QUAVERS_ROOT}/man/quavers.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${QUAVERS_ROOT}/man/quavers-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${QUAVERS_ROOT}/data/net.quentobrix.quavers.desktop
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${QUAVERS_ROOT}/data/net.quentobrix.quavers.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-foreach(size ${QUAVERS_ICON_SIZES})
-  install(FILES ${QUAVERS_ICON_DIR}/${size}x${size}/quavers.png
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
-install(FILES ${QUAVERS_ICON_DIR}/quavers-original.png
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/pixmaps RENAME quavers.png)
-install(FILES ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  # The Windows program: a ZIP and an installer (NSIS) of
+  #   bin/quavers.exe (the icon, version and manifest inside it)
+  #   quavers.ico, README.md, LICENSE
+  # The installer puts a Start-menu entry for bin\quavers.exe (showing
+  # the program's icon) and an uninstaller, and registers both with the
+  # system's list of programs.
+  install(TARGETS quavers RUNTIME DESTINATION bin)
+  install(FILES ${QUAVERS_ICO} ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION .)
+else()
+  install(TARGETS quavers quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${QUAVERS_ROOT}/man/quavers.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${QUAVERS_ROOT}/man/quavers-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${QUAVERS_ROOT}/data/net.quentobrix.quavers.desktop
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  install(FILES ${QUAVERS_ROOT}/data/net.quentobrix.quavers.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+  foreach(size ${QUAVERS_ICON_SIZES})
+    install(FILES ${QUAVERS_ICON_DIR}/${size}x${size}/quavers.png
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  install(FILES ${QUAVERS_ICON_DIR}/quavers-original.png
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/pixmaps RENAME quavers.png)
+  install(FILES ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_PACKAGE_NAME quavers)
 set(CPACK_PACKAGE_VENDOR "The quavers developers")
@@ -39,8 +51,31 @@ pictures and videos.")
 set(CPACK_RESOURCE_FILE_LICENSE ${QUAVERS_ROOT}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "The quavers developers <quavers@localhost>")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY quavers)
+  set(CPACK_PACKAGE_EXECUTABLES quavers quavers)
+  set(CPACK_NSIS_PACKAGE_NAME "quavers ${PROJECT_VERSION}")
+  set(CPACK_NSIS_DISPLAY_NAME "quavers")
+  set(CPACK_NSIS_MUI_ICON ${QUAVERS_ICO})
+  set(CPACK_NSIS_MUI_UNIICON ${QUAVERS_ICO})
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\quavers.exe")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_MODIFY_PATH OFF)
+  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+  # A 64-bit installer for the 64-bit program: makensis makes 32-bit ones
+  # unless its configuration says otherwise (a 64-bit Windows runs both,
+  # wine64 alone only this one). CPack cannot pass the command through, so
+  # cpack points makensis at a configuration of the build's own.
+  set(QUAVERS_NSIS_CONFIG_DIR ${CMAKE_BINARY_DIR}/nsis)
+  file(WRITE ${QUAVERS_NSIS_CONFIG_DIR}/nsisconf.nsh "Target amd64-unicode\n")
+  configure_file(${QUAVERS_ROOT}/cmake/quavers_cpack_project.cmake.in
+                 ${CMAKE_BINARY_DIR}/quavers_cpack_project.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/quavers_cpack_project.cmake)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 include(CPack)

@@ -78,9 +78,18 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bas
   'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null &&
    git -c advice.detachedHead=false clone -q /quavers.bundle /root/quavers' || failed "cloning into the root (git from Debian's packages)"
 
+# A machine whose HTTPS goes through a proxy with its own certificate
+# authority tells Node.js so with NODE_EXTRA_CA_CERTS; the root gets the
+# same file, or npm could not reach its registry from there.
+extra_ca=()
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/quavers-check-extra-ca.crt"
+  extra_ca=(NODE_EXTRA_CA_CERTS=/etc/quavers-check-extra-ca.crt)
+fi
+
 in_root() {  # runs a command in the root as a user's login would, no display
   chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM=xterm-256color LANG=C.UTF-8 bash -c "cd /root/quavers && $1"
+    HOME=/root TERM=xterm-256color LANG=C.UTF-8 "${extra_ca[@]}" bash -c "cd /root/quavers && $1"
 }
 
 step "1. the run command on a pseudo-terminal with no display: bash scripts/run.sh"
@@ -91,8 +100,12 @@ python3 "$here/scripts/terminal-show-check.py" "$expected" chroot "$root" /usr/b
 
 if [ -z "$skip_tests" ]; then
   step "2. the test command: bash scripts/test.sh"
-  in_root "bash scripts/test.sh" 2>&1 | tail -n 40
-  [ "${PIPESTATUS[0]}" -eq 0 ] || failed "2. the test command (bash scripts/test.sh)"
+  log="$root.test.log"
+  if ! in_root "bash scripts/test.sh" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    failed "2. the test command (bash scripts/test.sh); its whole output is in $log"
+  fi
+  grep -E "tests passed|== " "$log"
 fi
 
 step "3. the .deb: cpack -G DEB, apt-get install ./quavers_*.deb, quavers-render --version"

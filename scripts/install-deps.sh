@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named groups need (all groups when
 # none is named): each group is a list in scripts/deps/<group>.txt, one
-# package a line. Installs only what is missing; fails loudly when a package
+# package a line ("PACKAGE command=NAME": not needed where NAME runs). Installs only what is missing; fails loudly when a package
 # cannot be had.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,8 +13,14 @@ wanted=()
 for g in "${groups[@]}"; do
   list="$here/deps/$g.txt"
   [ -f "$list" ] || { echo "install-deps: no package list $list" >&2; exit 1; }
-  while read -r pkg _; do
+  while read -r pkg provides _; do
     case "$pkg" in ''|'#'*) continue ;; esac
+    # "PACKAGE command=NAME": a machine that already has the command from
+    # elsewhere (npm inside another build of Node.js, which conflicts with
+    # Debian's npm package) needs nothing more
+    if [[ "${provides:-}" == command=* ]] && command -v "${provides#command=}" >/dev/null; then
+      continue
+    fi
     wanted+=("$pkg")
   done < "$list"
 done

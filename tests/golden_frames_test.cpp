@@ -19,8 +19,10 @@
 #include "platform/common/vga.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"
+#if QUAVERS_GOLDEN_PICTURES
 #include "tests/support/png_read.h"
 #include "tools/picture_files.h"
+#endif
 
 namespace {
 
@@ -35,12 +37,6 @@ const std::vector<uint32_t> PictureFrames = {1, 150, 330, 604};
 bool Recording() {
     const char* value = getenv("QUAVERS_RECORD");
     return value && std::string(value) == "1";
-}
-
-std::string PictureName(uint32_t frame) {
-    char name[32];
-    snprintf(name, sizeof name, "frame_%04u.png", frame);
-    return name;
 }
 
 class GoldenFrames : public ::testing::Test {
@@ -123,6 +119,15 @@ TEST_F(GoldenFrames, EveryFrameMatchesItsLine) {
         ADD_FAILURE() << "frames differ from " << path << " (first differences; - golden, + actual):\n" << report;
 }
 
+// The pictures are PNG files; a build without PNG reading (the Windows
+// one, cross-built) compares the frames by their hashes alone.
+#if QUAVERS_GOLDEN_PICTURES
+std::string PictureName(uint32_t frame) {
+    char name[32];
+    snprintf(name, sizeof name, "frame_%04u.png", frame);
+    return name;
+}
+
 TEST_F(GoldenFrames, Pictures) {
     ASSERT_EQ(replay->kept.size(), PictureFrames.size());
     for (size_t i = 0; i < PictureFrames.size(); ++i) {
@@ -168,5 +173,7 @@ TEST_F(GoldenFrames, Pictures) {
                       << "; wrote " << actualPath << " and " << diffPath << " (differing pixels red) " << writeError;
     }
 }
+
+#endif  // QUAVERS_GOLDEN_PICTURES
 
 }  // namespace

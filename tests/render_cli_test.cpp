@@ -2,13 +2,9 @@
 // whose exit code, standard output, standard error and files are checked.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,53 +16,32 @@
 
 #include "driver/driver.h"
 #include "platform/common/vga.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"
 #include "tests/support/png_read.h"
 
-extern char** environ;
-
 namespace {
 
+using quavers_test::ChildOptions;
+using quavers_test::ChildResult;
 using quavers_test::ReadWholeFile;
-
-struct Result {
-    int exitCode = -1;
-    std::string out, err;
-};
+using quavers_test::StandardOutput;
+using Result = ChildResult;
 
 // A fresh directory for one test's files, under the working directory.
 std::string TempDirectory() {
-    std::string pattern = "render_cli_XXXXXX";
+    std::string pattern = std::filesystem::current_path().string() + "/render_cli_XXXXXX";
     if (!mkdtemp(pattern.data())) return "";
     return pattern;
 }
 
-Result RunRender(const std::vector<std::string>& arguments, const std::string& directory) {
-    std::vector<std::string> argv = {"timeout", "120", QUAVERS_RENDER};
+Result RunRender(const std::vector<std::string>& arguments, const std::string& directory,
+                 ChildOptions options = {}) {
+    std::vector<std::string> argv = {QUAVERS_RENDER};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    const std::string outPath = directory + "/stdout", errPath = directory + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Result r;
-    if (posix_spawnp(&pid, "timeout", &actions, nullptr, pointers.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        r.err = "cannot start timeout";
-        return r;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadWholeFile(outPath);
-    r.err = ReadWholeFile(errPath);
-    return r;
+    options.captureDirectory = directory;
+    return quavers_test::RunChild(argv, options);
 }
 
 std::string Farewell() {
@@ -120,28 +95,103 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderHeap,
                          ::testing::Values(HeapCase{"0", 203}, HeapCase{"64000", 203}, HeapCase{"66048", 203},
                                            HeapCase{"68096", 0}));
 
-class RenderBadArguments : public RenderCli, public ::testing::WithParamInterface<std::vector<std::string>> {};
+// An argument vector, the exit code, the stream that must say something
+// and the first line it says; bad arguments add the usage line.
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    bool onStandardOutput;
+    const char* firstLine;  // a regular expression
+};
 
-TEST_P(RenderBadArguments, UsageAndCode2) {
-    const Result r = RunRender(GetParam(), directory);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.out, "");
-    // one line: the usage, with what was wrong
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("usage: quavers-render [^\n]*\n"))) << r.err;
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    for (const std::string& a : c.arguments) *os << '[' << a << "] ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RenderBadArguments,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--ticks"},
-                                           std::vector<std::string>{"--ticks", "x"},
-                                           std::vector<std::string>{"--ticks", "1,"},
-                                           std::vector<std::string>{"--ticks", "0*0"},
-                                           std::vector<std::string>{"--ticks", "-1"},
-                                           std::vector<std::string>{"--bogus", "1"},
-                                           std::vector<std::string>{"--ticks", "0", "--realtime", "1"},
-                                           std::vector<std::string>{"--realtime", "0"},
-                                           std::vector<std::string>{"--realtime", "abc"},
-                                           std::vector<std::string>{"--ticks", "0", "--heap", "x"},
-                                           std::vector<std::string>{"--raw", "x.raw"}));
+class RenderArguments : public RenderCli, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(RenderArguments, ExitCodeAndFirstLine) {
+    const ArgumentCase& c = GetParam();
+    const std::string work = directory + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    ChildOptions options;
+    options.workingDirectory = work;
+    const Result r = RunRender(c.arguments, directory, options);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string& said = c.onStandardOutput ? r.out : r.err;
+    const std::string& silent = c.onStandardOutput ? r.err : r.out;
+    EXPECT_EQ(silent, "");
+    const std::string first = said.substr(0, said.find('\n'));
+    EXPECT_TRUE(std::regex_match(first, std::regex(c.firstLine))) << "first line: " << first;
+    if (c.exitCode == 2) {
+        // the reason, then how to call; no file made
+        EXPECT_TRUE(std::regex_match(said, std::regex("quavers-render: [^\n]*\nusage: quavers-render [^\n]*\n"))) << said;
+        EXPECT_TRUE(std::filesystem::is_empty(work));
+    }
+}
+
+const char Farewell1[] = " Now you've seen the notes, get them at: QUENTOBRIX - [0-9-]+\r";
+const char Version[] = "quavers-render [0-9]+\\.[0-9]+\\.[0-9]+";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderArguments,
+    ::testing::Values(
+        ArgumentCase{{"--help"}, 0, true, "The show on a modelled PC .*"},
+        ArgumentCase{{"-h"}, 0, true, "The show on a modelled PC .*"},
+        ArgumentCase{{"--version"}, 0, true, Version},
+        ArgumentCase{{"--ticks", "0*2"}, 0, true, Farewell1},
+        ArgumentCase{{"--ticks=0*2"}, 0, true, Farewell1},
+        ArgumentCase{{"--realtime=0.1", "--quiet"}, 0, true, Farewell1},
+        ArgumentCase{{}, 2, false, "quavers-render: give --ticks or --realtime"},
+        ArgumentCase{{"--ticks"}, 2, false, "quavers-render: --ticks needs a value"},
+        ArgumentCase{{"--ticks", "0", "--gif"}, 2, false, "quavers-render: --gif needs a value"},
+        ArgumentCase{{"--bogus", "1"}, 2, false, "quavers-render: unknown option '--bogus'"},
+        ArgumentCase{{"--ticks", "0", "--bogus"}, 2, false, "quavers-render: unknown option '--bogus'"},
+        ArgumentCase{{"--ticks", "0", "--bogus=3"}, 2, false, "quavers-render: unknown option '--bogus'"},
+        ArgumentCase{{"--ticks", "0", "-x"}, 2, false, "quavers-render: unknown option '-x'"},
+        ArgumentCase{{"--ticks", "0", "--quiet=1"}, 2, false, "quavers-render: --quiet takes no value"},
+        ArgumentCase{{"--ticks", "0", "stray"}, 2, false, "quavers-render: unexpected argument 'stray'"},
+        ArgumentCase{{"--ticks", "x"}, 2, false, "quavers-render: --ticks 'x': .*"},
+        ArgumentCase{{"--ticks", "1,"}, 2, false, "quavers-render: --ticks '1,': .*"},
+        ArgumentCase{{"--ticks", "0*0"}, 2, false, "quavers-render: --ticks '0\\*0': .*"},
+        ArgumentCase{{"--ticks", "-1"}, 2, false, "quavers-render: --ticks '-1': .*"},
+        // a newline in an argument cannot split the message
+        ArgumentCase{{"--ticks", "1\n2"}, 2, false, "quavers-render: --ticks '1\\\\n2': .*"},
+        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "a'b\x1b"}, 2, false,
+                     "quavers-render: --fps 'a\\\\'b\\\\x1B': .*"},
+        ArgumentCase{{"--ticks", "0", "--realtime", "1"}, 2, false, "quavers-render: give one of --ticks and --realtime, once"},
+        ArgumentCase{{"--realtime", "0"}, 2, false, "quavers-render: --realtime '0': .*"},
+        ArgumentCase{{"--realtime", "abc"}, 2, false, "quavers-render: --realtime 'abc': .*"},
+        ArgumentCase{{"--ticks", "0", "--heap", "x"}, 2, false, "quavers-render: --heap 'x': .*"},
+        ArgumentCase{{"--ticks", "0", "--heap", "-1"}, 2, false, "quavers-render: --heap '-1': .*"},
+        ArgumentCase{{"--raw", "x.raw"}, 2, false, "quavers-render: give --ticks or --realtime"},
+        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "0"}, 2, false, "quavers-render: --fps '0': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "0.5"}, 2, false, "quavers-render: --fps '0.5': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "241"}, 2, false, "quavers-render: --fps '241': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "60.0001"}, 2, false, "quavers-render: --fps '60.0001': .*"},
+        // a GIF cannot keep the PC's rate: browsers slow delays under 2/100 s
+        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "70.086"}, 2, false, "quavers-render: --fps: a GIF plays at most 50 .*"},
+        ArgumentCase{{"--ticks", "0", "--fps", "25"}, 2, false, "quavers-render: --fps sets the rate of --gif or --video"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "0x1"}, 2, false, "quavers-render: --scale '0x1': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "13x1"}, 2, false, "quavers-render: --scale '13x1': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "2"}, 2, false, "quavers-render: --scale '2': .*"},
+        ArgumentCase{{"--ticks", "0", "--scale", "2x2"}, 2, false, "quavers-render: --scale enlarges a --video only"}));
+
+// Every option has its own line in --help, and the usage names it.
+TEST_F(RenderCli, HelpListsEveryOption) {
+    const Result r = RunRender({"--help"}, directory);
+    ASSERT_EQ(r.exitCode, 0);
+    for (const char* option : {"--ticks LIST", "--realtime SECONDS", "--raw FILE", "--png DIR", "--gif FILE",
+                               "--video FILE", "--fps RATE", "--scale WxH", "--heap BYTES", "--quiet", "--help",
+                               "--version"}) {
+        EXPECT_TRUE(std::regex_search(r.out, std::regex(std::string("\n  (-h, )?") + option + " ")))
+            << option << " has no line of its own";
+    }
+    const Result bad = RunRender({}, directory);
+    for (const char* option : {"--ticks", "--realtime", "--raw", "--png", "--gif", "--video", "--fps", "--scale",
+                               "--heap", "--quiet"})
+        EXPECT_TRUE(std::regex_search(bad.err, std::regex(std::string(option) + "[ \\]]"))) << option << " missing from " << bad.err;
+}
 
 class RenderUnwritable : public RenderCli, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -231,58 +281,221 @@ TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
     EXPECT_EQ(vga::Scale6To8(32), 130);
 }
 
-TEST_F(RenderCli, AnimatedGif) {
+// The GIF's pictures as a viewer composes them, with their delays.
+struct GifPlay {
+    std::vector<std::vector<uint8_t>> canvases;  // 320 x 200 x RGB after each image
+    std::vector<int> delays;                     // hundredths of a second
+    std::string error;
+};
+
+GifPlay PlayGif(const std::string& path) {
+    GifPlay play;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) {
+        play.error = GifErrorString(error);
+        return play;
+    }
+    if (DGifSlurp(gif) != GIF_OK || gif->SWidth != 320 || gif->SHeight != 200) {
+        play.error = "not a 320 x 200 GIF";
+        DGifCloseFile(gif, &error);
+        return play;
+    }
+    std::vector<uint8_t> canvas(320 * 200 * 3, 0);
+    for (int n = 0; n < gif->ImageCount && play.error.empty(); ++n) {
+        GraphicsControlBlock gcb;
+        if (DGifSavedExtensionToGCB(gif, n, &gcb) != GIF_OK) {
+            play.error = "image " + std::to_string(n) + " has no delay";
+            break;
+        }
+        const SavedImage& image = gif->SavedImages[n];
+        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const GifImageDesc& d = image.ImageDesc;
+        if (!map || d.Interlace || d.Left < 0 || d.Top < 0 || d.Left + d.Width > 320 || d.Top + d.Height > 200) {
+            play.error = "image " + std::to_string(n) + " is malformed";
+            break;
+        }
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == gcb.TransparentColor) continue;
+                uint8_t* c = &canvas[((d.Top + y) * 320 + d.Left + x) * 3];
+                c[0] = map->Colors[index].Red;
+                c[1] = map->Colors[index].Green;
+                c[2] = map->Colors[index].Blue;
+            }
+        play.canvases.push_back(canvas);
+        play.delays.push_back(gcb.DelayTime);
+    }
+    DGifCloseFile(gif, &error);
+    return play;
+}
+
+bool ShowsFrame(const std::vector<uint8_t>& canvas, const std::vector<uint8_t>& frame) {
+    for (int p = 0; p < 64000; ++p) {
+        uint8_t rgb[3];
+        ShowColour(frame[p], rgb);
+        if (canvas[p * 3] != rgb[0] || canvas[p * 3 + 1] != rgb[1] || canvas[p * 3 + 2] != rgb[2]) return false;
+    }
+    return true;
+}
+
+// A display at rateFrames / rateSeconds Hz watching the show: refresh j,
+// at j * rateSeconds / rateFrames s, shows the frame presented last by
+// then. Frame n (from 1) is on screen from beat n - 1 to beat n, beats
+// falling every 359200 / 25175000 s.
+struct DisplayModel {
+    uint64_t rateFrames, rateSeconds;
+    uint64_t FrameAt(uint64_t j) const { return j * rateSeconds * 25175000 / (rateFrames * 359200) + 1; }
+    // refresh j's instant in hundredths, rounded (halves up)
+    uint64_t Hundredths(uint64_t j) const { return (j * rateSeconds * 200 + rateFrames) / (2 * rateFrames); }
+    // whether refresh j comes before the end of a show of n frames
+    bool Before(uint64_t j, uint64_t n) const { return j * rateSeconds * 25175000 < n * 359200 * rateFrames; }
+};
+
+struct GifRateCase {
+    const char* fps;  // nullptr: the default
+    uint64_t rateFrames, rateSeconds;
+};
+
+class RenderGifRates : public RenderCli, public ::testing::WithParamInterface<GifRateCase> {};
+
+// The GIF plays the show at its own pace: its images are the frames that
+// a display at the GIF's rate shows, each for the time until the next
+// refresh, every delay at least 2/100 s, all adding up to the show's length.
+TEST_P(RenderGifRates, FramesAndDelaysOfADisplayAtTheRate) {
+    const GifRateCase& c = GetParam();
     const std::string path = directory + "/show.gif";
     std::vector<uint32_t> ticks(100, 0);
     ticks.push_back(3);
     ticks.insert(ticks.end(), 40, 0);
     ticks.push_back(255);
     ticks.insert(ticks.end(), 20, 1);
-    const Result r = RunRender({"--ticks", "0*100,3,0*40,255,1*20", "--gif", path}, directory);
+    std::vector<std::string> arguments = {"--ticks", "0*100,3,0*40,255,1*20", "--gif", path};
+    if (c.fps) arguments.insert(arguments.end(), {"--fps", c.fps});
+    const Result r = RunRender(arguments, directory);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, Farewell());
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-    ASSERT_EQ(gif->ImageCount, static_cast<int>(ticks.size()));
-    EXPECT_EQ(gif->SWidth, 320);
-    EXPECT_EQ(gif->SHeight, 200);
+    const GifPlay play = PlayGif(path);
+    ASSERT_EQ(play.error, "");
     const std::vector<std::vector<uint8_t>> frames = FramesOf(ticks);
-    std::vector<uint8_t> canvas(320 * 200 * 3, 0);
-    int delaySum = 0;
-    for (int n = 0; n < gif->ImageCount; ++n) {
-        GraphicsControlBlock gcb;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, n, &gcb), GIF_OK) << "frame " << n + 1;
-        EXPECT_TRUE(gcb.DelayTime == 1 || gcb.DelayTime == 2) << "frame " << n + 1 << " delay " << gcb.DelayTime;
-        delaySum += gcb.DelayTime;
-        const SavedImage& image = gif->SavedImages[n];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        ASSERT_NE(map, nullptr);
-        const GifImageDesc& d = image.ImageDesc;
-        ASSERT_FALSE(d.Interlace);
-        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200);
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[y * d.Width + x];
-                if (index == gcb.TransparentColor) continue;
-                ASSERT_LT(index, map->ColorCount);
-                uint8_t* c = &canvas[((d.Top + y) * 320 + d.Left + x) * 3];
-                c[0] = map->Colors[index].Red;
-                c[1] = map->Colors[index].Green;
-                c[2] = map->Colors[index].Blue;
-            }
-        // what the viewer shows now is the frame in the show's colours
-        for (int p = 0; p < 64000; ++p) {
-            uint8_t rgb[3];
-            ShowColour(frames[n][p], rgb);
-            ASSERT_TRUE(canvas[p * 3] == rgb[0] && canvas[p * 3 + 1] == rgb[1] && canvas[p * 3 + 2] == rgb[2])
-                << "frame " << n + 1 << " pixel " << p % 320 << ", " << p / 320;
-        }
+    const uint64_t n = ticks.size();
+
+    // the model: one image per refresh before the end; a last one shorter
+    // than 2/100 s gives its time to the one before
+    const DisplayModel display{c.rateFrames, c.rateSeconds};
+    const uint64_t end = (n * 359200 * 200 + 25175000) / (2 * 25175000);  // hundredths, rounded
+    std::vector<uint64_t> shown, starts;
+    for (uint64_t j = 0; display.Before(j, n); ++j) {
+        shown.push_back(display.FrameAt(j));
+        starts.push_back(display.Hundredths(j));
     }
-    const double seconds = gif->ImageCount / 70.086;
-    EXPECT_LE(std::fabs(delaySum / 100.0 - seconds), 0.01 + 1e-9) << delaySum << " hundredths for " << seconds << " s";
-    DGifCloseFile(gif, &error);
+    if (shown.size() > 1 && end < starts.back() + 2) {
+        shown.pop_back();
+        starts.pop_back();
+    }
+    ASSERT_EQ(play.delays.size(), shown.size());
+    int total = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const uint64_t until = i + 1 < shown.size() ? starts[i + 1] : end;
+        EXPECT_EQ(static_cast<uint64_t>(play.delays[i]), until - starts[i]) << "image " << i;
+        EXPECT_GE(play.delays[i], 2) << "image " << i;
+        total += play.delays[i];
+        EXPECT_TRUE(ShowsFrame(play.canvases[i], frames[shown[i] - 1]))
+            << "image " << i << " is not frame " << shown[i];
+    }
+    const double seconds = n * 359200.0 / 25175000.0;
+    EXPECT_LE(std::fabs(total / 100.0 - seconds), 0.01) << total << " hundredths for " << seconds << " s";
 }
+
+// 50 Hz (the default) keeps 5 frames of 7; 30 Hz gives delays of 3 and 4.
+INSTANTIATE_TEST_SUITE_P(Rates, RenderGifRates,
+                         ::testing::Values(GifRateCase{nullptr, 50, 1}, GifRateCase{"50", 50, 1},
+                                           GifRateCase{"25", 25, 1}, GifRateCase{"30", 30, 1},
+                                           GifRateCase{"12.5", 25, 2}, GifRateCase{"49.999", 49999, 1000}));
+
+// Every file is made with the mode that the process umask leaves.
+class RenderFileModes : public RenderCli, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(RenderFileModes, FollowTheUmask) {
+    const mode_t mask = GetParam();
+    ChildOptions options;
+    options.umask = mask;
+    const Result r = RunRender({"--ticks", "0*3", "--raw", directory + "/f.raw", "--png", directory + "/pictures",
+                                "--gif", directory + "/f.gif", "--video", directory + "/f.mkv"},
+                               directory, options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const struct {
+        std::string path;
+        mode_t mode;
+    } files[] = {{"/f.raw", 0666}, {"/f.gif", 0666}, {"/f.mkv", 0666}, {"/pictures", 0777},
+                 {"/pictures/frame_000001.png", 0666}};
+    for (const auto& f : files) {
+        struct stat info;
+        ASSERT_EQ(stat((directory + f.path).c_str(), &info), 0) << f.path;
+        EXPECT_EQ(info.st_mode & 0777, f.mode & ~mask) << f.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, RenderFileModes, ::testing::Values(022, 077, 002, 0));
+
+// Whatever becomes of standard output, the files are whole; a farewell
+// that cannot be written is an error, said on standard error.
+class RenderBrokenOutput : public RenderCli, public ::testing::WithParamInterface<StandardOutput> {};
+
+TEST_P(RenderBrokenOutput, FilesCompleteAndExit1) {
+    ChildOptions options;
+    options.standardOutput = GetParam();
+    const std::string raw = directory + "/f.raw", gif = directory + "/f.gif";
+    const Result r = RunRender({"--ticks", "0*5", "--raw", raw, "--gif", gif}, directory, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("quavers-render: cannot write to standard output: [^\n]+\n"))) << r.err;
+    const std::string bytes = ReadWholeFile(raw);
+    ASSERT_EQ(bytes.size(), 5u * 64000u);
+    const std::vector<std::vector<uint8_t>> frames = FramesOf({0, 0, 0, 0, 0});
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(0, memcmp(bytes.data() + n * 64000, frames[n].data(), 64000)) << n;
+    const GifPlay play = PlayGif(gif);
+    EXPECT_EQ(play.error, "");
+    // 5 frames (7.1 hundredths) at 50 Hz: refreshes at 0, 2, 4 and 6
+    // hundredths, the last too short to keep
+    EXPECT_EQ(play.delays.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderBrokenOutput,
+                         ::testing::Values(StandardOutput::Closed, StandardOutput::NoReader, StandardOutput::Full),
+                         [](const ::testing::TestParamInfo<StandardOutput>& info) {
+                             switch (info.param) {
+                                 case StandardOutput::Closed: return std::string("Closed");
+                                 case StandardOutput::NoReader: return std::string("PipeWithoutReader");
+                                 case StandardOutput::Full: return std::string("DeviceFull");
+                                 default: return std::string("Captured");
+                             }
+                         });
+
+// A file that cannot take more ends the run at once: no farewell (the
+// show never got there), one line naming it, and it is removed with
+// everything else unfinished.
+class RenderFullFile : public RenderCli, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RenderFullFile, StopsAtOnceAndRemovesTheOutputs) {
+    const std::string full = directory + "/" + GetParam();
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    std::vector<std::string> arguments = {"--ticks", "0*2000000"};
+    const std::string kind = std::string(GetParam()).substr(5);  // after "full."
+    for (const std::string k : {"raw", "gif", "mkv"}) {
+        const std::string option = k == "raw" ? "--raw" : k == "gif" ? "--gif" : "--video";
+        arguments.insert(arguments.end(), {option, k == kind ? full : directory + "/f." + k});
+    }
+    const Result r = RunRender(arguments, directory);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "") << "the show went on to its end";
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("quavers-render: cannot write '" + full + "': [^\n]+\n"))) << r.err;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "child_stdout" || name == "child_stderr") << name << " left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RenderFullFile, ::testing::Values("full.raw", "full.gif", "full.mkv"));
 
 }  // namespace

@@ -4,22 +4,31 @@
 #include <png.h>
 #include <string.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
-#include "platform/common/pc_clocks.h"
 #include "platform/common/vga.h"
+#include "tools/quoted.h"
 
 namespace pictures {
 namespace {
 
+// Until done, a failure frees libpng's state and removes the file.
 struct PngWriteGuard {
     FILE* file = nullptr;
+    std::string path;
     png_structp png = nullptr;
     png_infop info = nullptr;
     ~PngWriteGuard() {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-        if (file) fclose(file);
+        if (file) {
+            fclose(file);
+            unlink(path.c_str());
+        }
     }
 };
 
@@ -27,17 +36,18 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
               const uint8_t (*palette)[3], bool tallPixels, std::string& error) {
     PngWriteGuard g;
     g.file = fopen(path.c_str(), "wb");
+    g.path = path;
     if (!g.file) {
-        error = "cannot write " + path + ": " + strerror(errno);
+        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
         return false;
     }
     g.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!g.png || !(g.info = png_create_info_struct(g.png))) {
-        error = "cannot write " + path + ": out of memory";
+        error = "cannot write " + Quoted(path) + ": out of memory";
         return false;
     }
     if (setjmp(png_jmpbuf(g.png))) {
-        error = "cannot write " + path + ": " + strerror(errno);
+        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
         return false;
     }
     png_init_io(g.png, g.file);
@@ -64,14 +74,15 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     const int closed = fclose(g.file);
     g.file = nullptr;
     if (closed != 0) {
-        error = "cannot write " + path + ": " + strerror(errno);
+        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
+        unlink(path.c_str());
         return false;
     }
     return true;
 }
 
-// Start of frame k in hundredths of a second, rounded.
-uint64_t FrameStartCentiseconds(uint64_t k) { return pc::BeatNearest(k, 100); }
+// The shortest delay that browsers play as written, in hundredths.
+constexpr uint64_t ShortestDelay = 2;
 
 }  // namespace
 
@@ -93,13 +104,13 @@ bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, 
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = "cannot read " + path + ": " + image.message;
+        error = "cannot read " + Quoted(path) + ": " + image.message;
         return false;
     }
     image.format = PNG_FORMAT_RGB;
     rgb.assign(PNG_IMAGE_SIZE(image), 0);
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        error = "cannot read " + path + ": " + image.message;
+        error = "cannot read " + Quoted(path) + ": " + image.message;
         png_image_free(&image);
         return false;
     }
@@ -108,32 +119,100 @@ bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, 
     return true;
 }
 
-GifWriter::~GifWriter() {
-    if (file_) {
-        int code = 0;
-        EGifCloseFile(static_cast<GifFileType*>(file_), &code);
-    }
+GifWriter::~GifWriter() { Discard(); }
+
+void GifWriter::Discard() {
+    if (!file_) return;
+    int code = 0;
+    EGifCloseFile(static_cast<GifFileType*>(file_), &code);
+    file_ = nullptr;
+    unlink(path_.c_str());
 }
 
 bool GifWriter::Open(const std::string& path, std::string& error) {
-    int code = 0;
     path_ = path;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+    // giflib's own open makes the file private (0600); this one follows the umask
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
+        return false;
+    }
+    int code = 0;
+    GifFileType* gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
-        error = "cannot write " + path + ": " + (errno ? strerror(errno) : GifErrorString(code));
+        close(fd);
+        unlink(path.c_str());
+        error = "cannot write " + Quoted(path) + ": " + GifErrorString(code);
         return false;
     }
     file_ = gif;
     EGifSetGifVersion(gif, true);
+    held_.reserve(2);
     return true;
 }
 
-bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std::string& error) {
+bool GifWriter::Fail(std::string& error) {
     GifFileType* gif = static_cast<GifFileType*>(file_);
-    auto fail = [&]() {
-        error = "cannot write " + path_ + ": " + GifErrorString(gif->Error);
+    error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(gif->Error));
+    return false;
+}
+
+bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uint64_t start, std::string& error) {
+    if (!held_.empty() && start < held_.back().start + ShortestDelay) {
+        // too soon after the last one: it takes that one's place
+        memcpy(held_.back().pixels.data(), pixels, Width * Height);
+        memcpy(held_.back().palette, palette, sizeof held_.back().palette);
+        return true;
+    }
+    if (held_.size() == 2) {
+        // the older frame's delay is known now
+        if (!Write(held_[0], held_[1].start - held_[0].start, error)) return false;
+        std::swap(held_[0], held_[1]);
+        held_.pop_back();
+    }
+    held_.emplace_back();
+    Held& frame = held_.back();
+    frame.pixels.assign(pixels, pixels + Width * Height);
+    memcpy(frame.palette, palette, sizeof frame.palette);
+    frame.start = start;
+    return true;
+}
+
+bool GifWriter::Close(uint64_t end, std::string& error) {
+    if (!file_) return true;
+    if (held_.empty() && written_ == 0) {
+        error = "cannot write " + Quoted(path_) + ": no frame was shown";
+        Discard();
         return false;
-    };
+    }
+    // a last frame too short to play as written gives its time to the one before
+    if (held_.size() == 2 && end < held_[1].start + ShortestDelay) held_.pop_back();
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const uint64_t until = i + 1 < held_.size() ? held_[i + 1].start : end;
+        const uint64_t delay = until > held_[i].start + ShortestDelay ? until - held_[i].start : ShortestDelay;
+        if (!Write(held_[i], delay, error)) {
+            Discard();
+            return false;
+        }
+    }
+    held_.clear();
+    int code = 0;
+    errno = 0;
+    const int closed = EGifCloseFile(static_cast<GifFileType*>(file_), &code);
+    file_ = nullptr;
+    if (closed == GIF_ERROR) {
+        error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(code));
+        unlink(path_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
+    GifFileType* gif = static_cast<GifFileType*>(file_);
+    const uint8_t* pixels = frame.pixels.data();
+    const uint8_t (*palette)[3] = frame.palette;
+    errno = 0;
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i].Red = vga::Scale6To8(palette[i][0]);
@@ -142,17 +221,17 @@ bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std
     }
     int left = 0, top = 0, right = Width - 1, bottom = Height - 1;
     bool localColours = false;
-    if (frames_ == 0) {
+    if (written_ == 0) {
         ColorMapObject* map = GifMakeMapObject(256, colours);
         const int put = EGifPutScreenDesc(gif, Width, Height, 8, 0, map);
         GifFreeMapObject(map);
-        if (put == GIF_ERROR) return fail();
+        if (put == GIF_ERROR) return Fail(error);
         memcpy(globalPalette_, palette, sizeof globalPalette_);
         const uint8_t loop[3] = {1, 0, 0};  // loop for ever
         if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
             EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR || EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR ||
             EGifPutExtensionTrailer(gif) == GIF_ERROR)
-            return fail();
+            return Fail(error);
         previous_.assign(pixels, pixels + Width * Height);
     } else {
         localColours = memcmp(globalPalette_, palette, sizeof globalPalette_) != 0;
@@ -173,30 +252,18 @@ bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std
         }
         memcpy(previous_.data(), pixels, Width * Height);
     }
-    const uint64_t delay = FrameStartCentiseconds(frames_ + 1) - FrameStartCentiseconds(frames_);
+    if (delay > 0xFFFF) delay = 0xFFFF;
     // disposal 1: leave the frame in place for the next one to draw over
     const uint8_t control[4] = {1 << 2, static_cast<uint8_t>(delay & 0xFF), static_cast<uint8_t>(delay >> 8), 0};
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) return fail();
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) return Fail(error);
     ColorMapObject* localMap = localColours ? GifMakeMapObject(256, colours) : nullptr;
     const int put = EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, localMap);
     if (localMap) GifFreeMapObject(localMap);
-    if (put == GIF_ERROR) return fail();
+    if (put == GIF_ERROR) return Fail(error);
     for (int y = top; y <= bottom; ++y)
         if (EGifPutLine(gif, const_cast<GifPixelType*>(pixels + y * Width + left), right - left + 1) == GIF_ERROR)
-            return fail();
-    ++frames_;
-    return true;
-}
-
-bool GifWriter::Close(std::string& error) {
-    if (!file_) return true;
-    int code = 0;
-    const int closed = EGifCloseFile(static_cast<GifFileType*>(file_), &code);
-    file_ = nullptr;
-    if (closed == GIF_ERROR) {
-        error = "cannot write " + path_ + ": " + GifErrorString(code);
-        return false;
-    }
+            return Fail(error);
+    ++written_;
     return true;
 }
 

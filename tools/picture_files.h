@@ -1,5 +1,6 @@
 // Picture files of the show's frames: indexed PNG (with the PC's tall
 // pixels recorded in pHYs) and animated GIF, through libpng and giflib.
+// Every file is created with the process umask's mode.
 #pragma once
 
 #include <stdint.h>
@@ -16,7 +17,13 @@ using Palette6 = uint8_t[256][3];
 
 // Writes pixels (width x height palette indices) as an indexed PNG whose
 // palette is the 6-bit palette scaled to 8 bits. tallPixels adds the pHYs
-// chunk of the 320 x 200 mode's 5:6 pixel. false with a reason in error.
+// chunk of the 320 x 200 mode's 5:6 pixel. false with a reason in error,
+// and no file left behind. The file gets the process umask's mode.
+//
+// One frame of the show as the screen shows it:
+//   WriteIndexedPng(path, frame, Width, Height, palette, true, error)
+// with frame the 64000 palette indices and palette the 256 6-bit entries
+// in force (headless::Hooks::present hands over both).
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint8_t (*palette)[3], bool tallPixels, std::string& error);
 
@@ -29,23 +36,42 @@ bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int h
 // Reads a PNG as 8-bit RGB, whatever its colour type.
 bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error);
 
-// An animated GIF of 320 x 200 frames, looping, with delays that follow the
-// VGA's 70.086 frames a second as closely as 1/100 s steps allow (a
-// repeating pattern of 1 and 2 hundredths). Each frame after the first
-// stores only the rectangle that changed.
+// An animated GIF of 320 x 200 frames, looping for ever. Each frame is
+// given with the time it appears, in hundredths of a second from the start
+// (the GIF's unit), and stays until the next one appears or the animation
+// ends. Browsers play any delay under 2/100 s far slower (as 1/10 s), so
+// no frame is kept shorter than that: a frame that would follow the
+// previous one sooner replaces it, and a last frame that would stay less
+// than 2/100 s is left out, its time going to the frame before. Each
+// frame after the first stores only the rectangle that changed.
 class GifWriter {
 public:
-    ~GifWriter();
+    ~GifWriter();  // an unfinished file is removed
+    // Creates the file with the process umask's mode.
     bool Open(const std::string& path, std::string& error);
-    bool AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std::string& error);
-    bool Close(std::string& error);
+    bool AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uint64_t startCentiseconds, std::string& error);
+    // Writes what is held back and ends the animation at endCentiseconds.
+    // A GIF needs one frame at least: with none, the file is removed and
+    // Close fails.
+    bool Close(uint64_t endCentiseconds, std::string& error);
+    // Closes and removes the file (after a failure elsewhere).
+    void Discard();
 
 private:
+    struct Held {
+        std::vector<uint8_t> pixels;
+        uint8_t palette[256][3];
+        uint64_t start;
+    };
+    bool Write(const Held& frame, uint64_t delay, std::string& error);
+    bool Fail(std::string& error);
+
     void* file_ = nullptr;  // GifFileType
     std::string path_;
+    std::vector<Held> held_;  // frames whose delay is not known yet, at most 2
     std::vector<uint8_t> previous_;
     uint8_t globalPalette_[256][3] = {};
-    uint64_t frames_ = 0;
+    uint64_t written_ = 0;
 };
 
 }  // namespace pictures

@@ -1,143 +1,467 @@
 // quavers-render: the show on the headless host, to files.
 //
-//   quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE] [--heap BYTES]
-//
 // The tick script decides how many frames are shown: Esc goes down at the
 // last listed frame. The farewell lines go to standard output exactly as the
-// program writes them.
-#include <errno.h>
+// program writes them. quavers-render --help lists the options.
+#include <fcntl.h>
+#include <getopt.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/common/display_rate.h"
+#include "platform/common/pc_clocks.h"
 #include "platform/headless/headless_host.h"
 #include "tools/picture_files.h"
+#include "tools/quoted.h"
+#include "tools/video_file.h"
+
+#ifndef QUAVERS_VERSION
+#error "QUAVERS_VERSION comes from the project's version"
+#endif
 
 namespace {
 
 const char Usage[] =
-    "usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE] [--heap BYTES]";
+    "usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE] "
+    "[--video FILE] [--fps RATE] [--scale WxH] [--heap BYTES] [--quiet]";
 
-struct Outputs {
-    FILE* raw = nullptr;
-    std::string rawPath;
-    std::string pngDirectory;
-    pictures::GifWriter gif;
-    bool gifOpen = false;
-    std::string error;  // the first write failure
-};
+const char Help[] =
+    "The show on a modelled PC with no screen, written to files. The farewell lines go to\n"
+    "standard output as the program writes them.\n"
+    "\n"
+    "  --ticks LIST        timer ticks before each frame, N or N*K (K frames of N), comma-separated;\n"
+    "                      Esc goes down at the last listed frame\n"
+    "  --realtime SECONDS  the ticks of a PC that shows every frame at 70.086 Hz, for that long\n"
+    "  --raw FILE          every frame, 64000 palette indices each, one after another\n"
+    "  --png DIR           every frame as an indexed PNG (DIR/frame_NNNNNN.png) with 5:6 pixels\n"
+    "  --gif FILE          an animated GIF at the show's pace, as a display at --fps would show it\n"
+    "  --video FILE        a video: .mkv (FFV1, lossless), .mp4 (H.264), .webm (VP9)\n"
+    "  --fps RATE          frames a second of the GIF and the video, 1 to 240 (a GIF at most 50);\n"
+    "                      default 50 for the GIF and the PC's 70.086 (exactly) for the video\n"
+    "  --scale WxH         enlarge the video W times across and H times down, 1 to 12 each\n"
+    "                      (default 5x6 for .mp4: square pixels, 4:3; 1x1 otherwise)\n"
+    "  --heap BYTES        memory the modelled PC offers, 0 to 655360 (default 655360)\n"
+    "  --quiet             no progress bar on a terminal\n"
+    "  -h, --help          this help\n"
+    "  --version           the version\n"
+    "\n"
+    "Exit codes: the program's own (0, or 203 when --heap is too small); 1 when an output\n"
+    "cannot be written; 2 for bad arguments.\n";
 
-void OnPresent(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t frameNumber, void* user) {
-    Outputs& out = *static_cast<Outputs*>(user);
-    if (!out.error.empty()) return;
-    if (out.raw && fwrite(frame, 1, 64000, out.raw) != 64000) {
-        out.error = "cannot write " + out.rawPath + ": " + strerror(errno);
-        return;
-    }
-    if (!out.pngDirectory.empty()) {
-        char name[32];
-        snprintf(name, sizeof name, "/frame_%06u.png", frameNumber);
-        if (!pictures::WriteIndexedPng(out.pngDirectory + name, frame, 320, 200, palette, true, out.error)) return;
-    }
-    if (out.gifOpen) out.gif.AddFrame(frame, palette, out.error);
-}
-
-void OnOutput(const char* bytes, size_t count, void*) {
-    fwrite(bytes, 1, count, stdout);
-    fflush(stdout);
-}
+using pictures::OneLine;
+using pictures::Quoted;
 
 int BadArguments(const std::string& why) {
-    // one line: what was wrong, then how to call
-    fprintf(stderr, "%s (quavers-render: %s)\n", Usage, why.c_str());
+    fprintf(stderr, "quavers-render: %s\n%s\n", OneLine(why).c_str(), Usage);
     return 2;
 }
 
-int CannotWrite(const std::string& message) {
-    fprintf(stderr, "quavers-render: %s\n", message.c_str());
+// The descriptors 0 to 2 that the process was started without are opened
+// on /dev/null, so that no output file can take their place. Standard
+// output is opened for reading only: the farewell still cannot be written,
+// and that is reported.
+bool HoldStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (opened != fd) return false;
+    }
+    return true;
+}
+
+// Writes every byte; false with errno set on the first failure.
+bool WriteEvery(int fd, const void* data, size_t count) {
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// "50", "29.97", "70.086": a rate of 1 to 240 frames a second with at most
+// three decimals, as a fraction.
+bool ParseRate(const char* text, pc::RefreshRate& rate) {
+    uint64_t whole = 0, fraction = 0, scale = 1;
+    const char* p = text;
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+        if (whole > 240) return false;
+    }
+    if (*p == '.') {
+        ++p;
+        if (*p < '0' || *p > '9') return false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (scale == 1000) return false;
+            fraction = fraction * 10 + static_cast<uint64_t>(*p - '0');
+            scale *= 10;
+        }
+    }
+    if (*p != 0) return false;
+    rate.refreshes = whole * scale + fraction;
+    rate.seconds = scale;
+    if (rate.refreshes < rate.seconds || rate.refreshes > 240 * rate.seconds) return false;
+    uint64_t a = rate.refreshes, b = rate.seconds;
+    while (b != 0) {
+        const uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    rate.refreshes /= a;
+    rate.seconds /= a;
+    return true;
+}
+
+// "WxH" with whole numbers 1 to 12.
+bool ParseScale(const char* text, int& across, int& down) {
+    char* end = nullptr;
+    if (*text < '0' || *text > '9') return false;
+    const unsigned long w = strtoul(text, &end, 10);
+    if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
+    const unsigned long h = strtoul(end + 1, &end, 10);
+    if (*end != 0 || w < 1 || w > 12 || h < 1 || h > 12) return false;
+    across = static_cast<int>(w);
+    down = static_cast<int>(h);
+    return true;
+}
+
+double SecondsSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// One line on a terminal's standard error once the render has taken a
+// second: a bar, frames done of all, frames a second and the time left.
+class Progress {
+public:
+    void Start(bool enabled, uint64_t total) {
+        enabled_ = enabled;
+        total_ = total;
+        clock_gettime(CLOCK_MONOTONIC, &start_);
+    }
+    void Update(uint64_t done) {
+        if (!enabled_ || done % 8 != 0) return;
+        const double seconds = SecondsSince(start_);
+        if (seconds < 1.0 || seconds < nextDraw_) return;
+        nextDraw_ = seconds + 0.2;
+        const double rate = double(done) / seconds;
+        const uint64_t left = rate > 0 && total_ > done ? static_cast<uint64_t>(double(total_ - done) / rate + 0.5) : 0;
+        char bar[21];
+        const uint64_t filled = total_ ? done * 20 / total_ : 0;
+        for (uint64_t i = 0; i < 20; ++i) bar[i] = i < filled ? '#' : '.';
+        bar[20] = 0;
+        char line[160];
+        const int n = snprintf(line, sizeof line, "\r[%s] %llu/%llu frames, %.0f fps, %llu:%02llu left\033[K", bar,
+                               static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_), rate,
+                               static_cast<unsigned long long>(left / 60), static_cast<unsigned long long>(left % 60));
+        if (n > 0) WriteEvery(2, line, static_cast<size_t>(n));
+        drawn_ = true;
+    }
+    // Erases the line (before anything else goes to standard error).
+    void Erase() {
+        if (drawn_) WriteEvery(2, "\r\033[K", 4);
+        drawn_ = false;
+    }
+
+private:
+    bool enabled_ = false, drawn_ = false;
+    uint64_t total_ = 0;
+    double nextDraw_ = 0;
+    timespec start_{};
+};
+
+struct Outputs {
+    int raw = -1;
+    std::string rawPath;
+    std::string pngDirectory;
+    uint32_t pngWritten = 0;
+    pictures::GifWriter gif;
+    bool gifOpen = false;
+    pc::RefreshRate gifRate;
+    pictures::VideoWriter video;
+    bool videoOpen = false;
+    bool videoAtPcRate = true;
+    pc::RefreshRate videoRate;
+    uint32_t framesShown = 0;
+    std::string error;        // the first failed write to a file
+    std::string outputError;  // the first failed write to standard output
+    Progress progress;
+    jmp_buf stop;             // where the run is left after a failed write
+};
+
+// The refreshes of a display at rate that show frame n (from 1): frame n
+// is on screen from beat n - 1 to beat n of the show's own time.
+uint64_t FirstRefresh(uint32_t n, pc::RefreshRate rate) { return pc::RefreshesBefore(n - 1u, rate); }
+uint64_t RefreshCount(uint32_t n, pc::RefreshRate rate) {
+    return pc::RefreshesBefore(n, rate) - pc::RefreshesBefore(n - 1u, rate);
+}
+
+bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3], uint32_t n) {
+    if (out.raw >= 0 && !WriteEvery(out.raw, frame, 64000)) {
+        out.error = "cannot write " + Quoted(out.rawPath) + ": " + strerror(errno);
+        return false;
+    }
+    if (!out.pngDirectory.empty()) {
+        char name[32];
+        snprintf(name, sizeof name, "/frame_%06u.png", n);
+        if (!pictures::WriteIndexedPng(out.pngDirectory + name, frame, pictures::Width, pictures::Height, palette,
+                                       true, out.error))
+            return false;
+        out.pngWritten = n;
+    }
+    if (out.gifOpen && RefreshCount(n, out.gifRate) > 0 &&
+        !out.gif.AddFrame(frame, palette, pc::RefreshNearest(FirstRefresh(n, out.gifRate), out.gifRate, 100), out.error))
+        return false;
+    if (out.videoOpen) {
+        const uint64_t copies = out.videoAtPcRate ? 1 : RefreshCount(n, out.videoRate);
+        for (uint64_t k = 0; k < copies; ++k)
+            if (!out.video.AddFrame(frame, palette, out.error)) return false;
+    }
+    return true;
+}
+
+void OnPresent(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t frameNumber, void* user) {
+    Outputs& out = *static_cast<Outputs*>(user);
+    out.framesShown = frameNumber;
+    // The show has no way to stop early but Esc: after a failed write the
+    // run is left here and now (the driver holds nothing to release).
+    if (!WriteFrame(out, frame, palette, frameNumber)) longjmp(out.stop, 1);
+    out.progress.Update(frameNumber);
+}
+
+void OnOutput(const char* bytes, size_t count, void* user) {
+    Outputs& out = *static_cast<Outputs*>(user);
+    // the farewell comes after the last frame; on a shared terminal it must
+    // not land on the progress line
+    out.progress.Erase();
+    if (!out.outputError.empty()) return;
+    if (!WriteEvery(1, bytes, count)) out.outputError = strerror(errno);
+}
+
+// Removes what a stopped run leaves unfinished and says what stays.
+void DiscardOutputs(Outputs& out) {
+    if (out.raw >= 0) {
+        close(out.raw);
+        out.raw = -1;
+        unlink(out.rawPath.c_str());
+    }
+    out.gif.Discard();
+    out.video.Discard();
+    if (!out.pngDirectory.empty() && out.pngWritten > 0)
+        fprintf(stderr, "quavers-render: %s holds frames 1 to %u only\n", Quoted(out.pngDirectory).c_str(),
+                out.pngWritten);
+}
+
+int CannotWrite(Outputs& out, const std::string& message) {
+    out.progress.Erase();
+    fprintf(stderr, "quavers-render: %s\n", OneLine(message).c_str());
+    DiscardOutputs(out);
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any output is opened: an output must never land on 0 to 2,
+    // and a reader of standard output that goes away must not end the run.
+    if (!HoldStandardDescriptors()) return 1;
+    signal(SIGPIPE, SIG_IGN);
+
+    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, Fps, Scale, Heap, Quiet, Version };
+    static const option options[] = {
+        {"ticks", required_argument, nullptr, Ticks}, {"realtime", required_argument, nullptr, Realtime},
+        {"raw", required_argument, nullptr, Raw},     {"png", required_argument, nullptr, Png},
+        {"gif", required_argument, nullptr, Gif},     {"video", required_argument, nullptr, Video},
+        {"fps", required_argument, nullptr, Fps},     {"scale", required_argument, nullptr, Scale},
+        {"heap", required_argument, nullptr, Heap},   {"quiet", no_argument, nullptr, Quiet},
+        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
+    };
+    auto nameOf = [&](int id) -> std::string {
+        for (const option* o = options; o->name; ++o)
+            if (o->val == id) return std::string("--") + o->name;
+        return std::string("-") + static_cast<char>(id);
+    };
+
     headless::Script script;
-    bool haveTicks = false;
-    std::string rawPath, pngDirectory, gifPath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            printf("%s\n", Usage);
-            return 0;
+    bool haveTicks = false, quiet = false, haveRate = false, haveScale = false;
+    pc::RefreshRate rate;
+    int scaleX = 0, scaleY = 0;
+    std::string rawPath, pngDirectory, gifPath, videoPath;
+    opterr = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":h", options, nullptr);
+        if (id == -1) break;
+        if (id == '?') {
+            if (optopt >= Ticks || optopt == 'h') return BadArguments(nameOf(optopt) + " takes no value");
+            if (optopt != 0) return BadArguments("unknown option " + Quoted(nameOf(optopt)));
+            std::string given = argv[optind - 1];
+            given = given.substr(0, given.find('='));
+            return BadArguments("unknown option " + Quoted(given));
         }
-        if (i + 1 >= argc) return BadArguments("missing value after " + option);
-        const char* value = argv[++i];
-        if (option == "--ticks" || option == "--realtime") {
-            if (haveTicks) return BadArguments("give one of --ticks and --realtime, once");
-            haveTicks = true;
-            if (option == "--ticks") {
-                std::string error;
-                if (!headless::ParseTickList(value, script.ticks, error)) return BadArguments("--ticks: " + error);
-            } else {
+        if (id == ':') return BadArguments(nameOf(optopt) + " needs a value");
+        const char* value = optarg;
+        switch (id) {
+            case 'h':
+                fputs(Help, stdout);
+                fflush(stdout);
+                if (ferror(stdout)) {
+                    fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
+                    return 1;
+                }
+                return 0;
+            case Version:
+                printf("quavers-render %s\n", QUAVERS_VERSION);
+                fflush(stdout);
+                if (ferror(stdout)) {
+                    fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
+                    return 1;
+                }
+                return 0;
+            case Ticks:
+            case Realtime:
+                if (haveTicks) return BadArguments("give one of --ticks and --realtime, once");
+                haveTicks = true;
+                if (id == Ticks) {
+                    std::string error;
+                    if (!headless::ParseTickList(value, script.ticks, error))
+                        return BadArguments("--ticks " + Quoted(value) + ": " + error);
+                } else {
+                    char* end = nullptr;
+                    const double seconds = strtod(value, &end);
+                    if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
+                        return BadArguments("--realtime " + Quoted(value) +
+                                            ": seconds, more than 0 and at most 86400");
+                    script.ticks = headless::RealtimeTicks(seconds);
+                    if (script.ticks.empty())
+                        return BadArguments("--realtime " + Quoted(value) + ": too short for one frame");
+                }
+                break;
+            case Raw: rawPath = value; break;
+            case Png: pngDirectory = value; break;
+            case Gif: gifPath = value; break;
+            case Video: videoPath = value; break;
+            case Fps:
+                if (!ParseRate(value, rate))
+                    return BadArguments("--fps " + Quoted(value) + ": frames a second, 1 to 240, at most 3 decimals");
+                haveRate = true;
+                break;
+            case Scale:
+                if (!ParseScale(value, scaleX, scaleY))
+                    return BadArguments("--scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
+                haveScale = true;
+                break;
+            case Heap: {
                 char* end = nullptr;
-                const double seconds = strtod(value, &end);
-                if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
-                    return BadArguments("--realtime takes seconds, more than 0 and at most 86400");
-                script.ticks = headless::RealtimeTicks(seconds);
-                if (script.ticks.empty()) return BadArguments("--realtime: too short for one frame");
+                const unsigned long bytes = strtoul(value, &end, 10);
+                if (*value < '0' || *value > '9' || *end != 0 || bytes > 655360)
+                    return BadArguments("--heap " + Quoted(value) + ": bytes, 0 to 655360");
+                script.heapBytes = static_cast<uint32_t>(bytes);
+                break;
             }
-        } else if (option == "--raw") {
-            rawPath = value;
-        } else if (option == "--png") {
-            pngDirectory = value;
-        } else if (option == "--gif") {
-            gifPath = value;
-        } else if (option == "--heap") {
-            char* end = nullptr;
-            const unsigned long bytes = strtoul(value, &end, 10);
-            if (end == value || *end != 0 || bytes > 655360) return BadArguments("--heap takes bytes, 0 to 655360");
-            script.heapBytes = static_cast<uint32_t>(bytes);
-        } else {
-            return BadArguments("unknown option " + option);
+            case Quiet: quiet = true; break;
         }
     }
+    if (optind < argc) return BadArguments("unexpected argument " + Quoted(argv[optind]));
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
+    if (haveScale && videoPath.empty()) return BadArguments("--scale enlarges a --video only");
+    if (haveRate && gifPath.empty() && videoPath.empty()) return BadArguments("--fps sets the rate of --gif or --video");
+    if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
+        return BadArguments("--fps: a GIF plays at most 50 frames a second (browsers slow down shorter delays)");
 
     Outputs out;
+    // The video first: it refuses before creating its file.
+    if (!videoPath.empty()) {
+        pictures::VideoSettings settings;
+        settings.scaleX = scaleX;
+        settings.scaleY = scaleY;
+        out.videoAtPcRate = !haveRate;
+        out.videoRate = rate;
+        if (haveRate) {
+            settings.rateFrames = static_cast<int>(rate.refreshes);
+            settings.rateSeconds = static_cast<int>(rate.seconds);
+        } else {
+            // one frame per retrace: 25175000 / 359200 = 125875 / 1796 a second
+            static_assert(pc::DotClockHz / 200 * 200 == pc::DotClockHz && pc::RetraceDots / 200 * 200 == pc::RetraceDots);
+            settings.rateFrames = static_cast<int>(pc::DotClockHz / 200);
+            settings.rateSeconds = static_cast<int>(pc::RetraceDots / 200);
+        }
+        if (!out.video.Open(videoPath, settings, out.error)) return CannotWrite(out, out.error);
+        out.videoOpen = true;
+    }
+    if (!gifPath.empty()) {
+        out.gifRate = haveRate ? rate : pc::RefreshRate{50, 1};
+        if (!out.gif.Open(gifPath, out.error)) return CannotWrite(out, out.error);
+        out.gifOpen = true;
+    }
     if (!rawPath.empty()) {
         out.rawPath = rawPath;
-        out.raw = fopen(rawPath.c_str(), "wb");
-        if (!out.raw) return CannotWrite("cannot write " + rawPath + ": " + strerror(errno));
+        out.raw = open(rawPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (out.raw < 0) return CannotWrite(out, "cannot write " + Quoted(rawPath) + ": " + strerror(errno));
     }
     if (!pngDirectory.empty()) {
         struct stat info;
         if (stat(pngDirectory.c_str(), &info) != 0 && mkdir(pngDirectory.c_str(), 0777) != 0)
-            return CannotWrite("cannot write " + pngDirectory + ": " + strerror(errno));
+            return CannotWrite(out, "cannot write " + Quoted(pngDirectory) + ": " + strerror(errno));
         if (stat(pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return CannotWrite("cannot write " + pngDirectory + ": not a directory");
+            return CannotWrite(out, "cannot write " + Quoted(pngDirectory) + ": not a directory");
         out.pngDirectory = pngDirectory;
     }
-    if (!gifPath.empty()) {
-        std::string error;
-        if (!out.gif.Open(gifPath, error)) return CannotWrite(error);
-        out.gifOpen = true;
-    }
 
+    const uint64_t total = script.escFrame != 0 ? script.escFrame : script.ticks.size();
+    out.progress.Start(!quiet && isatty(2), total);
     headless::Hooks hooks;
     hooks.present = OnPresent;
     hooks.output = OnOutput;
     hooks.user = &out;
-    const int code = headless::Run(script, hooks);
-
-    if (out.raw && fclose(out.raw) != 0 && out.error.empty())
-        out.error = "cannot write " + rawPath + ": " + strerror(errno);
-    if (out.gifOpen) {
-        std::string error;
-        if (!out.gif.Close(error) && out.error.empty()) out.error = error;
+    hooks.logEvents = false;  // the log would grow with every frame
+    int code = 0;
+    if (setjmp(out.stop) == 0) {
+        code = headless::Run(script, hooks);
+    } else {
+        return CannotWrite(out, out.error);
     }
-    if (!out.error.empty()) return CannotWrite(out.error);
+    out.progress.Erase();
+
+    bool failed = false;
+    auto report = [&](const std::string& message) {
+        fprintf(stderr, "quavers-render: %s\n", OneLine(message).c_str());
+        failed = true;
+    };
+    if (out.raw >= 0) {
+        const int closed = close(out.raw);
+        out.raw = -1;
+        if (closed != 0) {
+            report("cannot write " + Quoted(rawPath) + ": " + strerror(errno));
+            unlink(rawPath.c_str());
+        }
+    }
+    std::string error;
+    if (out.gifOpen && !out.gif.Close(pc::BeatNearest(out.framesShown, 100), error)) report(error);
+    if (out.videoOpen && out.framesShown == 0) {
+        out.video.Discard();
+        report("cannot write " + Quoted(videoPath) + ": no frame was shown");
+    } else if (out.videoOpen && !out.video.Close(error)) {
+        report(error);
+    }
+    if (!out.outputError.empty()) report("cannot write to standard output: " + out.outputError);
+    if (failed && code == 0) code = 1;
     return code;
 }

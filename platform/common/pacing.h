@@ -13,7 +13,8 @@
 
 namespace pacing {
 
-// Nanoseconds on CLOCK_MONOTONIC.
+// Nanoseconds on the system's monotonic clock (CLOCK_MONOTONIC on POSIX
+// systems, the performance counter on Windows).
 int64_t MonotonicNow();
 
 // Sleeps until the monotonic clock reads at least deadline (no spinning;

@@ -25,6 +25,7 @@
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/native/screen/screen.h"
+#include "platform/native/screen/show_operations.h"
 #include "platform/native/sdl/window_screen.h"
 #include "platform/native/terminal/capabilities.h"
 #include "platform/native/terminal/terminal_screen.h"
@@ -37,30 +38,15 @@ const char NoScreenMessage[] =
 
 namespace {
 
-// Everything the operations below share; one run per process.
-struct State {
-    screen::Mailbox mailbox;
-    host::Palette palette;
-    uint8_t mode = screen::TextMode;
-    uint8_t lastFrame[64000] = {};
-    bool framePosted = false;
-    std::unique_ptr<pacing::Retrace> retrace;
-    std::unique_ptr<pacing::TickStep> ticks;
-    std::unique_ptr<host::TextOutput> text;
+// Everything the operations share (platform/native/screen/show_operations.h),
+// and the heap's count; one run per process.
+struct State : screen::ShowState {
     uint32_t allocations = 0;
-    std::atomic<uint64_t> frames{0};
-    std::atomic<uint64_t> steps{0};
-    int64_t resetTime = 0;
-    std::atomic<int64_t> lastFrameTime{0};
 };
 
 State* state = nullptr;
 
-void WritePendingText() {
-    std::string& pending = state->text->pending();
-    WriteAll(STDOUT_FILENO, pending.data(), pending.size());
-    pending.clear();
-}
+void WriteStandardOutput(const char* bytes, size_t count) { WriteAll(STDOUT_FILENO, bytes, count); }
 
 }  // namespace
 
@@ -152,12 +138,7 @@ int Main(const Options& options, Stats* stats) {
     // waiting on
     static State* storage = new State;
     state = storage;
-    const int64_t origin = pacing::MonotonicNow();
-    state->retrace = std::make_unique<pacing::Retrace>(origin);
-    state->ticks = std::make_unique<pacing::TickStep>(origin);
-    state->palette.SetDefaults();
-    const host::ColourDepth colours = StandardOutputColours();
-    state->text = std::make_unique<host::TextOutput>(state->palette, colours != host::ColourDepth::None, colours);
+    state->Begin(StandardOutputColours(), WriteStandardOutput);
 
     std::string refusal;
     std::unique_ptr<screen::Screen> shown = OpenScreen(options.screen, refusal);
@@ -167,7 +148,6 @@ int Main(const Options& options, Stats* stats) {
         WriteAll(STDERR_FILENO, refusal.data(), refusal.size());
         return 1;
     }
-    state->mailbox.Attach(shown.get());
     const int signalFd = signalfd(-1, &handled, SFD_CLOEXEC);
     const int stopFd = eventfd(0, EFD_CLOEXEC);
     if (signalFd < 0 || stopFd < 0) {
@@ -175,37 +155,17 @@ int Main(const Options& options, Stats* stats) {
         return 1;
     }
     std::thread signals(SignalLoop, shown.get(), signalFd, stopFd);
-
-    int exitCode = 0;
-    std::thread show([&] {
-        exitCode = RunProgram();
-        state->mailbox.SetShowDone();
-    });
-    std::thread timer;
-    std::atomic<bool> timerStop{false};
-    if (options.quitAfterSeconds > 0)
-        timer = std::thread([&] {
-            const int64_t end = pacing::MonotonicNow() + static_cast<int64_t>(options.quitAfterSeconds * 1e9);
-            while (!timerStop.load() && pacing::MonotonicNow() < end) pacing::SleepUntil(pacing::MonotonicNow() + 20000000);
-            state->mailbox.RequestQuit();
-        });
-    shown->Run();
-    show.join();
-    timerStop.store(true);
-    if (timer.joinable()) timer.join();
-    state->text->Flush();
-    WritePendingText();
+    const int exitCode = state->Run(*shown, options.quitAfterSeconds);
     const uint64_t one = 1;
     WriteAll(stopFd, reinterpret_cast<const char*>(&one), sizeof one);
     signals.join();
     close(signalFd);
     close(stopFd);
-    state->mailbox.Attach(nullptr);
     shown.reset();
     if (stats) {
         stats->frames = state->frames.load();
         stats->steps = state->steps.load();
-        stats->seconds = static_cast<double>(state->lastFrameTime.load() - state->resetTime) / 1e9;
+        stats->seconds = state->ShowSeconds();
         stats->cpuSeconds = CpuSeconds();
     }
     return exitCode;
@@ -213,73 +173,8 @@ int Main(const Options& options, Stats* stats) {
 
 }  // namespace native
 
-using native::state;
-
 // ---- heap -------------------------------------------------------------
 
 void* GetMem(uint16_t bytes) { return native::AllocateOrHalt(bytes, malloc); }
 
 void FreeMem(void* block, uint16_t) { free(block); }
-
-// ---- display ------------------------------------------------------------
-
-void SetVideoMode(uint8_t mode) {
-    state->mode = mode;
-    state->palette.SetDefaults();
-    state->framePosted = false;
-    if (mode == screen::TextMode) state->text->Clear();
-    state->mailbox.SetMode(mode);
-}
-
-void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    state->palette.Set(index, red, green, blue);
-    if (state->mode == screen::GraphicsMode) {
-        // a change shows at once on the picture already on the screen
-        if (state->framePosted) state->mailbox.Post(state->lastFrame, state->palette);
-    } else {
-        state->text->PaletteChanged();
-    }
-}
-
-void WaitVerticalRetrace() {
-    state->mailbox.WaitWhileHidden();
-    state->retrace->Wait();
-}
-
-void PresentFrame(const uint8_t* frame) {
-    memcpy(state->lastFrame, frame, sizeof state->lastFrame);
-    state->framePosted = true;
-    state->mailbox.Post(frame, state->palette);
-    state->mailbox.FramePresented();
-    state->frames.fetch_add(1, std::memory_order_relaxed);
-    state->lastFrameTime.store(pacing::MonotonicNow());
-}
-
-void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
-
-void WriteTextLine(const char* text) {
-    state->text->WriteLine(text);
-    native::WritePendingText();
-}
-
-void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
-    state->text->SetAttribute(column, row, attribute);
-}
-
-// ---- keyboard and ticks --------------------------------------------------
-
-void InstallKeyboardHandler() { state->mailbox.InstallKeys(); }
-
-void RestoreKeyboardHandler() { state->mailbox.RestoreKeys(); }
-
-void ResetTickStep(uint8_t minimum) {
-    state->resetTime = pacing::MonotonicNow();
-    state->ticks->Reset(minimum, state->resetTime);
-}
-
-uint8_t TakeTickStep() {
-    state->mailbox.FrameStarted();
-    const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
-    state->steps.fetch_add(step, std::memory_order_relaxed);
-    return step;
-}

@@ -42,37 +42,25 @@
     canvas.width = 320;
     canvas.height = 200;
     const context = canvas.getContext("2d", { alpha: false });
-    const image = new ImageData(320, 200);
-    const pixels = new Uint32Array(image.data.buffer);
-    const lookup = new Uint32Array(256);
-    const previous = new Uint8Array(64000);
+    // The program makes the picture as RGBA in its memory (which never
+    // moves: it does not grow); this ImageData is that memory.
+    let image = null;
     let whole = true;
-    // The rows from the first to the last that differ from the picture
-    // already up: the notes never reach the top and bottom rows, and the
-    // browser redraws only the part of the page that a canvas marks changed.
-    function rowsChanged(indices) {
-      let top = 0;
-      while (top < 64000 && indices[top] === previous[top]) ++top;
-      if (top === 64000) return null;
-      let bottom = 64000;
-      while (indices[bottom - 1] === previous[bottom - 1]) --bottom;
-      return [Math.floor(top / 320), Math.ceil(bottom / 320)];
-    }
     return {
       name: "2d",
       canvas,
       resize() {},
       show(indices, colours, coloursChanged) {
-        // RGBA bytes read as one little-endian word, as ImageData holds them
-        if (coloursChanged) lookup.set(new Uint32Array(colours.slice().buffer));
-        const rows = coloursChanged || whole ? [0, 200] : rowsChanged(indices);
+        if (!image)
+          image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, Module._quavers_rgba_image(), 320 * 200 * 4), 320, 200);
+        // only the rows that changed: the notes never reach the top and
+        // bottom rows, and the browser redraws only the part of the page
+        // that a canvas marks changed
+        const rows = Module._quavers_rgba(coloursChanged || whole ? 1 : 0);
         whole = false;
-        if (!rows) return;
-        const from = rows[0] * 320;
-        const to = rows[1] * 320;
-        for (let i = from; i < to; ++i) pixels[i] = lookup[indices[i]];
-        previous.set(indices.subarray(from, to), from);
-        context.putImageData(image, 0, 0, 0, rows[0], 320, rows[1] - rows[0]);
+        const first = rows >>> 16;
+        const end = rows & 0xffff;
+        if (end > first) context.putImageData(image, 0, 0, 0, first, 320, end - first);
       },
     };
   }
@@ -282,10 +270,14 @@ void main() {
 
   // ---- what the program hands over ------------------------------------------
 
-  function showPicture(indices, colours, coloursChanged) {
-    shownIndices = indices;
-    shownColours = colours;
-    path.show(indices, colours, coloursChanged);
+  // Where the indices and the colours are in the program's memory; the
+  // views are made once.
+  function showPicture(indicesAt, coloursAt, coloursChanged) {
+    if (!shownIndices) {
+      shownIndices = Module.HEAPU8.subarray(indicesAt, indicesAt + 320 * 200);
+      shownColours = Module.HEAPU8.subarray(coloursAt, coloursAt + 256 * 4);
+    }
+    path.show(shownIndices, shownColours, coloursChanged);
     if (screen.hidden) {
       screen.hidden = false;
       textScreen.hidden = true;

@@ -21,6 +21,7 @@
 
 #include <stdint.h>
 
+#include "platform/common/display_rate.h"
 #include "platform/common/pc_clocks.h"
 
 namespace web {
@@ -66,8 +67,11 @@ public:
         lastRefreshReal_ = realUs;
     }
 
-    // Whether the refreshes so far have reached the start of beat k.
-    bool Reached(uint64_t beat) const { return BeatStart(beat) <= shownUntil_; }
+    // Whether the refreshes so far have reached the start of beat k: the
+    // newest beat on screen (platform/common/display_rate.h) is k or later.
+    bool Reached(uint64_t beat) const {
+        return pc::BeatOnScreen(static_cast<uint64_t>(shownUntil_), MicrosecondsPerSecond) >= beat;
+    }
 
     // The program goes on at real time realUs from the start of beat k.
     void Release(uint64_t beat, int64_t realUs) {

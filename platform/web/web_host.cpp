@@ -9,26 +9,29 @@
 //
 // The picture: the page gets the display memory as it is, one palette index
 // per pixel, and the palette as RGBA, which it hands over only when an
-// entry has changed; the page looks the colours up (on the GPU when it
-// can). It gets them only when it is about to show something, so frames
-// that a slow screen drops cost nothing. The text screen is the VGA model
+// entry has changed. With WebGL2 the GPU looks the colours up; the 2-D
+// canvas asks for the picture as RGBA (quavers_rgba), which is made here,
+// only in the rows that changed, in memory that the page wraps once as its
+// ImageData. The page gets a picture only when it is about to show
+// something, so frames that a slow screen drops cost nothing. The text screen is the VGA model
 // of platform/common/vga.h; the page draws it as 80 x 25 cells.
 //
-// Keys reach the key table through web::KeyBatches: a press and its release
+// Keys reach the key table through host::KeyBatches: a press and its release
 // that arrive between the same two display refreshes are both seen.
 //
 // page.js holds the JavaScript side (Module.page); the EM_JS functions
 // below are the whole interface between the two.
 #include <emscripten.h>
+#include <wasm_simd128.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "driver/driver.h"
+#include "platform/common/key_batches.h"
 #include "platform/common/vga.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
-#include "platform/web/key_batches.h"
 #include "platform/web/scan_codes.h"
 #include "platform/web/show_clock.h"
 
@@ -39,10 +42,10 @@ EM_JS(double, PageNow, (), { return performance.now(); });
 EM_ASYNC_JS(double, PageNextRefresh, (), {
     return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
-// The page keeps the two views: they always hold what the screen shows.
+// The page makes its two views of the indices and the colours once: they
+// always hold what the screen shows.
 EM_JS(void, PageShowPicture, (const uint8_t* indices, const uint8_t* colours, int coloursChanged), {
-    Module.page.showPicture(HEAPU8.subarray(indices, indices + 320 * 200), HEAPU8.subarray(colours, colours + 256 * 4),
-                            coloursChanged != 0);
+    Module.page.showPicture(indices, colours, coloursChanged != 0);
 });
 EM_JS(void, PageShowText, (const uint8_t* characters, const uint8_t* attributes, const uint8_t* colours), {
     Module.page.showText(HEAPU8.subarray(characters, characters + 2000),
@@ -60,12 +63,17 @@ uint8_t palette[256][3];           // 6-bit components, as the DAC holds them
 uint8_t display[FrameBytes];       // display memory of the graphics mode
 vga::TextScreen text;
 bool changed = true;               // something to show since the last paint
-uint8_t paletteRgba[256][4];       // the palette as the page shows it
+// The palette as the page shows it: R, G, B, 255 in memory, i.e. one
+// little-endian word an entry, as ImageData holds a pixel.
+uint32_t paletteRgba[256];
 bool paletteChanged = true;        // since the page last took paletteRgba
+// The 2-D canvas's picture: RGBA words, made from the indices in
+// imageIndices.
+uint32_t image[FrameBytes];
+uint8_t imageIndices[FrameBytes];
 uint8_t textColours[16][4];        // RGBA of the 16 text colours
 
-web::KeyBatches keyBatches;
-bool tableReadDue = false;         // a frame has ended since the last step
+host::KeyBatches keyBatches;
 
 web::ShowClock showClock;
 web::TickCounter tickCounter;
@@ -81,12 +89,23 @@ double releasedAt = -1;  // when the last wait returned
 int64_t RealMicroseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
 
 void SetPaletteEntry(uint8_t index, const uint8_t rgb[3]) {
+    uint32_t word = 0xff000000u;
     for (int c = 0; c < 3; ++c) {
         palette[index][c] = rgb[c];
-        paletteRgba[index][c] = vga::Scale6To8(rgb[c]);
+        word |= static_cast<uint32_t>(vga::Scale6To8(rgb[c])) << (8 * c);
     }
-    paletteRgba[index][3] = 255;
+    paletteRgba[index] = word;
     paletteChanged = true;
+}
+
+constexpr int Width = 320;
+constexpr int Height = 200;
+
+bool RowDiffers(const uint8_t* a, const uint8_t* b) {
+    v128_t differ = wasm_i64x2_const(0, 0);
+    for (int x = 0; x < Width; x += 16)
+        differ = wasm_v128_or(differ, wasm_v128_xor(wasm_v128_load(a + x), wasm_v128_load(b + x)));
+    return wasm_v128_any_true(differ);
 }
 
 void LoadDefaultPalette() {
@@ -103,7 +122,7 @@ void Paint() {
     changed = false;
     ++paintsShown;
     if (videoMode == 0x13) {
-        PageShowPicture(display, &paletteRgba[0][0], paletteChanged);
+        PageShowPicture(display, reinterpret_cast<const uint8_t*>(paletteRgba), paletteChanged);
         paletteChanged = false;
     } else {
         for (uint8_t colour = 0; colour < 16; ++colour) {
@@ -169,7 +188,6 @@ void PresentFrame(const uint8_t* frame) {
     memcpy(display, frame, sizeof display);
     ++framesPresented;
     changed = true;
-    tableReadDue = true;  // the frame ends with its read of Esc
 }
 
 void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
@@ -199,10 +217,7 @@ void ResetTickStep(uint8_t minimum) {
 }
 
 uint8_t TakeTickStep() {
-    if (tableReadDue) {
-        tableReadDue = false;
-        keyBatches.TableRead(KeyboardByte);
-    }
+    keyBatches.StepTaken(framesPresented, KeyboardByte);
     const uint64_t ticks = tickCounter.Take(showClock.Now(RealMicroseconds()));
     const uint8_t step = static_cast<uint8_t>(minimumStep + ticks);
     stepsTaken += step;
@@ -225,8 +240,31 @@ EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
     keyCode[sizeof keyCode - 1] = 0;
     uint8_t bytes[2];
     const size_t n = web::KeyBytes(keyCode, pressed != 0, bytes);
-    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], KeyboardByte);
+    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], framesPresented, KeyboardByte);
     return n != 0;
+}
+
+// The 2-D canvas's RGBA picture, 320 x 200 words.
+EMSCRIPTEN_KEEPALIVE uint32_t* quavers_rgba_image() { return image; }
+
+// Brings the RGBA picture up to the display memory: the rows that differ
+// from the indices it was made from, or every row (after a palette change,
+// or when the canvas starts afresh). Returns the band of rows made as
+// first * 65536 + end (end excluded), 0 when none was.
+EMSCRIPTEN_KEEPALIVE uint32_t quavers_rgba(int all) {
+    int first = Height;
+    int end = 0;
+    for (int y = 0; y < Height; ++y) {
+        const uint8_t* from = display + y * Width;
+        uint8_t* made = imageIndices + y * Width;
+        if (!all && !RowDiffers(from, made)) continue;
+        uint32_t* out = image + y * Width;
+        for (int x = 0; x < Width; ++x) out[x] = paletteRgba[from[x]];
+        memcpy(made, from, Width);
+        if (first == Height) first = y;
+        end = y + 1;
+    }
+    return end == 0 ? 0 : static_cast<uint32_t>(first) << 16 | static_cast<uint32_t>(end);
 }
 
 EMSCRIPTEN_KEEPALIVE uint32_t quavers_frames() { return framesPresented; }

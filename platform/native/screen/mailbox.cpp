@@ -94,7 +94,7 @@ void Mailbox::RestoreKeys() {
 
 void Mailbox::DropHeld() {
     std::lock_guard<std::mutex> lock(keysMutex_);
-    for (bool& held : held_) held = false;
+    batches_.Drop();
     anyHeld_.store(false);
 }
 
@@ -108,26 +108,14 @@ void Mailbox::Apply(uint8_t code) {
 void Mailbox::DeliverKeys(const uint8_t* codes, size_t count) {
     if (!keysInstalled_.load()) return;
     std::lock_guard<std::mutex> lock(keysMutex_);
-    bool pressed[128] = {};  // keys pressed in this batch
+    auto apply = [this](uint8_t code) { Apply(code); };
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t code = codes[i];
-        const uint8_t key = code & 0x7F;
-        if (held_[key]) {
-            // a later byte of the same key: the held release comes first
-            held_[key] = false;
-            Apply(static_cast<uint8_t>(key | 0x80));
-        }
-        if (code >= 0x80 && pressed[key]) {
-            held_[key] = true;
-            // read after the press went into the table: a present
-            // counted later is followed by a test that sees the press
-            heldAt_[key] = presents_.load();
-            anyHeld_.store(true);
-            continue;
-        }
-        if (code < 0x80) pressed[key] = true;
-        Apply(code);
+        // read after the bytes before went into the table: a present
+        // counted later is followed by a test that sees them
+        batches_.Byte(codes[i], presents_.load(), apply);
     }
+    batches_.EndBatch();
+    anyHeld_.store(batches_.Waiting() != 0);
 }
 
 void Mailbox::FramePresented() { presents_.fetch_add(1); }
@@ -135,18 +123,8 @@ void Mailbox::FramePresented() { presents_.fetch_add(1); }
 void Mailbox::FrameStarted() {
     if (!anyHeld_.load()) return;
     std::lock_guard<std::mutex> lock(keysMutex_);
-    const uint64_t presents = presents_.load();
-    bool any = false;
-    for (uint8_t key = 0; key < 128; ++key) {
-        if (!held_[key]) continue;
-        if (presents > heldAt_[key]) {
-            held_[key] = false;
-            Apply(static_cast<uint8_t>(key | 0x80));
-        } else {
-            any = true;
-        }
-    }
-    anyHeld_.store(any);
+    batches_.StepTaken(presents_.load(), [this](uint8_t code) { Apply(code); });
+    anyHeld_.store(batches_.Waiting() != 0);
 }
 
 void Mailbox::RequestQuit() {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/common/key_batches.h"
 #include "platform/common/palette.h"
 
 namespace screen {
@@ -57,16 +58,15 @@ public:
     // One set-1 byte from the keyboard, fed to the table while installed.
     void DeliverKey(uint8_t code) { DeliverKeys(&code, 1); }
     // The set-1 bytes that arrived together (one read of the terminal, one
-    // pass over the window's events). A release whose press is in the same
-    // batch is held back until a frame's test of the table has seen the
-    // press: a press that reached the host late, together with its
-    // release, still counts as held for a frame.
+    // pass over the window's events), through host::KeyBatches: a release
+    // whose press is in the same batch waits until a frame's test of the
+    // table has seen the press.
     void DeliverKeys(const uint8_t* codes, size_t count);
 
     // ---- the frame cycle (the show's thread): a frame takes its step,
     // is presented, and then reads the table
-    // The step is taken: the previous frame's test is over, so releases
-    // held for a press that a presented frame has seen take effect.
+    // The step is taken: the previous frame's test is over, so bytes held
+    // back for a press that a presented frame has seen take effect.
     void FrameStarted();
     void FramePresented();
     // Esc counts as held from now on (window closed, Ctrl+C, SIGTERM...).
@@ -89,12 +89,11 @@ private:
     void DropHeld();
 
     std::atomic<bool> keysInstalled_{false};
-    // releases held back, by key: held until presents_ exceeds the count
-    // at their delivery
+    // the key bytes held back, under keysMutex_; anyHeld_ spares the
+    // frame cycle the lock while none are
     std::mutex keysMutex_;
     std::atomic<bool> anyHeld_{false};
-    bool held_[128] = {};
-    uint64_t heldAt_[128] = {};
+    host::KeyBatches batches_;
     std::atomic<uint64_t> presents_{0};
     std::atomic<bool> quit_{false};
 };

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <string>
 
+#include "platform/common/picture_fit.h"
+#include "platform/native/sdl/screenshots.h"
+
 namespace sdl {
 
 namespace {
@@ -88,16 +91,9 @@ size_t Set1Bytes(SDL_Scancode scancode, bool pressed, uint8_t out[2]) {
 
 Layout FitPicture(int width, int height, int maxTexture) {
     Layout layout{};
-    if (width < 1) width = 1;
-    if (height < 1) height = 1;
-    int w = width, h = height;
-    if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4)
-        w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
-    else
-        h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    layout.viewport = SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+    const host::Viewport v = host::FitFourByThree(width, height);
+    const int w = v.width, h = v.height;
+    layout.viewport = SDL_Rect{v.x, v.y, w, h};
     int a = (w + 319) / 320, b = (h + 199) / 200;
     if (maxTexture >= 320 && a > maxTexture / 320) a = maxTexture / 320;
     if (maxTexture >= 200 && b > maxTexture / 200) b = maxTexture / 200;
@@ -107,11 +103,7 @@ Layout FitPicture(int width, int height, int maxTexture) {
     return layout;
 }
 
-int InitialScale(int usableWidth, int usableHeight) {
-    int k = 1;
-    while (320 * (k + 1) * 10 <= usableWidth * 9 && 240 * (k + 1) * 10 <= usableHeight * 9) ++k;
-    return k;
-}
+int InitialScale(int usableWidth, int usableHeight) { return host::InitialScale(usableWidth, usableHeight); }
 
 Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
@@ -361,6 +353,20 @@ private:
         }
     }
 
+    // The picture on screen: the newest frame shown, or the black of the
+    // graphics mode before the first. Copied here; the file is written on
+    // the writer's thread.
+    void TakeScreenshot() {
+        if (!window_) return;
+        if (hasFrame()) {
+            screenshots_.Take(shown().frame, shown().palette.dac);
+        } else {
+            static const uint8_t blank[64000] = {};
+            const host::Palette black;
+            screenshots_.Take(blank, black.dac);
+        }
+    }
+
     void SetHidden(bool hidden) {
         hidden_ = hidden;
         mailbox().SetHidden(hidden);
@@ -401,6 +407,11 @@ private:
             const SDL_Scancode scancode = event.key.keysym.scancode;
             const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
             // the window's own keys never reach the key table
+            if (scancode == SDL_SCANCODE_F12 || scancode == SDL_SCANCODE_PRINTSCREEN) {
+                // one picture per press, however long the key is held
+                if (pressed && !event.key.repeat) TakeScreenshot();
+                break;
+            }
             if (scancode == SDL_SCANCODE_F11 || (enter && pressed && (event.key.keysym.mod & KMOD_ALT))) {
                 if (pressed && !event.key.repeat) ToggleFullscreen();
                 if (enter) swallowedEnter_[scancode == SDL_SCANCODE_KP_ENTER] = true;
@@ -430,6 +441,7 @@ private:
     bool swallowedEnter_[2] = {false, false};
     std::vector<uint8_t> keys_;
     int savedWidth_ = 0, savedHeight_ = 0;
+    screenshots::Writer screenshots_{getenv};
 };
 
 }  // namespace

@@ -95,7 +95,11 @@ TEST(Mailbox, AReleaseInThePressBatchWaitsForAFrameToSeeThePress) {
          join({{{'s', {}}, {'p', {}}, {'b', {0x01, 0x81}}, {'r', {}}}, frames(2)}), {1, 1, 0}},
         {"pressed again before the frame: still held", 1,
          join({{{'b', {0x01, 0x81}}, {'b', {0x01}}}, frames(2)}), {1, 1}},
-        {"two taps in one batch", 1, join({{{'b', {0x01, 0x81, 0x01, 0x81}}}, frames(2)}), {1, 0}},
+        // each tap is seen by a test of its own
+        {"two taps in one batch", 1, join({{{'b', {0x01, 0x81, 0x01, 0x81}}}, frames(3)}), {1, 1, 0}},
+        // a later tap in batches of its own does not cut the first one short
+        {"a second tap in later batches", 1,
+         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}, {'b', {0x81}}}, frames(3)}), {1, 1, 0}},
         {"a release after quit does not let go", 1, join({{{'b', {0x01, 0x81}}, {'q', {}}}, frames(2)}), {1, 1}},
         {"an extended key with its prefix", 0x48, join({{{'b', {0xE0, 0x48, 0xE0, 0xC8}}}, frames(2)}), {1, 0}},
     };

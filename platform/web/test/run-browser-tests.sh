@@ -28,4 +28,6 @@ export QUAVERS_TEXT1="$work/text1.raw"
 export QUAVERS_TEXT2="$work/text2.raw"
 export QUAVERS_FAREWELL="$work/farewell.txt"
 cd "$web"
-timeout 600 node --test --test-concurrency=1 test/browser.test.mjs
+# one file, whose tests node:test runs one after the other (as on Node 18,
+# which has no --test-concurrency)
+timeout 600 node --test test/browser.test.mjs

@@ -15,7 +15,9 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/native/tests/support/subprocess.h"
 #include "platform/native/tests/support/xvfb_server.h"
+#include "tests/support/png_read.h"
 
 namespace {
 
@@ -94,8 +97,9 @@ protected:
     void Start() {
         if (!directory_.empty()) std::filesystem::remove_all(directory_);
         directory_ = subprocess::TempDirectory();
+        std::filesystem::create_directory(directory_ + "/pictures");
         subprocess::Options options;
-        options.set = {"DISPLAY=" + display_};
+        options.set = {"DISPLAY=" + display_, "XDG_PICTURES_DIR=" + directory_ + "/pictures"};
         options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
         options.stdoutPath = directory_ + "/stdout";
         options.stderrPath = directory_ + "/stderr";
@@ -201,6 +205,83 @@ TEST_F(WindowTest, ShowsTheBannerAtTheWindowsScaleInTheShowsColours) {
     }
     EXPECT_GE(seenText1, 1) << shots << " screenshots";
     kill(quavers_, SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+// F12 and PrintScreen each write the picture on screen into the pictures
+// folder; a held key writes one.
+TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
+    Start();
+    const std::string pictures = directory_ + "/pictures";
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(pictures))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto awaitFiles = [&](size_t count) {
+        const double end = subprocess::Now() + 10;
+        while (files().size() < count && subprocess::Now() < end) subprocess::Pause(0.05);
+        subprocess::Pause(0.5);  // and nothing more comes
+        return files();
+    };
+    subprocess::Pause(0.5);
+    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+    XSync(x_, False);
+    // held past the server's repeat delay: one picture, not one per repeat
+    const KeyCode f12 = XKeysymToKeycode(x_, XK_F12);
+    XTestFakeKeyEvent(x_, f12, True, CurrentTime);
+    XSync(x_, False);
+    subprocess::Pause(1.5);
+    XTestFakeKeyEvent(x_, f12, False, CurrentTime);
+    XSync(x_, False);
+    EXPECT_EQ(awaitFiles(1).size(), 1u) << "one picture per press";
+    const KeyCode print = XKeysymToKeycode(x_, XK_Print);
+    XTestFakeKeyEvent(x_, print, True, CurrentTime);
+    XTestFakeKeyEvent(x_, print, False, CurrentTime);
+    XSync(x_, False);
+    const std::vector<std::string> names = awaitFiles(2);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(subprocess::Running(quavers_));
+
+    const Reference& expected = Expected();
+    const std::string stderrText = subprocess::ReadFile(directory_ + "/stderr");
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char today[16];
+    strftime(today, sizeof today, "%Y%m%d", &local);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(quavers-\d{8}-\d{6}-\d{3}(-\d+)?\.png)")));
+        EXPECT_EQ(name.substr(8, 8), today);
+        const std::string path = pictures + "/" + name;
+        EXPECT_NE(stderrText.find("quavers: screenshot written to " + path + "\n"), std::string::npos) << stderrText;
+        quavers_test::PngFile png;
+        std::string error;
+        ASSERT_TRUE(quavers_test::ReadPng(path, png, error)) << error;
+        ASSERT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        ASSERT_EQ(png.bitDepth, 8);
+        ASSERT_EQ(png.width, 320);
+        ASSERT_EQ(png.height, 200);
+        // the PC's pixels, 5 wide for 6 tall
+        EXPECT_TRUE(png.hasPhys);
+        EXPECT_EQ(png.physX, 6u);
+        EXPECT_EQ(png.physY, 5u);
+        EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
+        ASSERT_EQ(png.palette.size(), 256u);
+        for (const png_color& c : png.palette) {
+            const uint32_t colour = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
+            EXPECT_EQ(expected.palette.count(colour), 1u) << std::hex << colour;
+        }
+        EXPECT_TRUE(png.palette[255].red == 255 && png.palette[255].green == 255 && png.palette[255].blue == 255);
+        // the banner on screen, pixel for pixel as the headless frame has it
+        std::vector<uint8_t> white;
+        for (uint8_t index : png.pixels) white.push_back(index == 255 ? 1 : 0);
+        EXPECT_TRUE(white == expected.text1 || white == expected.text2) << "the white pixels are neither banner text";
+    }
+    PressEscape();
     ExpectOrderlyEnd();
 }
 

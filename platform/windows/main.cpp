@@ -1,0 +1,48 @@
+// quavers.exe: the show in a window. The show takes no arguments; --help
+// and --version answer and exit, anything else is a usage error. What the
+// program writes goes where platform/windows/standard_output.h says.
+#include <string.h>
+
+#include <string>
+
+#include "platform/windows/win_host.h"
+
+namespace {
+
+constexpr char Usage[] = "usage: quavers [--help | --version]\r\n";
+
+constexpr char Help[] =
+    "usage: quavers [--help | --version]\r\n"
+    "\r\n"
+    "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\r\n"
+    "256 colours at the PC's own pace, in a window. Hold Esc to end the show;\r\n"
+    "the farewell lines then go to standard output, or, when the program was\r\n"
+    "not started from a console, to the window until a key is pressed.\r\n"
+    "\r\n"
+    "Keys:\r\n"
+    "  Esc (held)       end the show (so do closing the window and Ctrl+C)\r\n"
+    "  F11, Alt+Enter   fullscreen on and off\r\n"
+    "\r\n"
+    "Environment:\r\n"
+    "  NO_COLOR         set: the farewell without colours\r\n";
+
+void Write(const windows::StandardOutput& out, const std::string& text) { windows::WriteAll(out, text.data(), text.size()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const windows::StandardOutput out = windows::OpenStandardOutput();
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        Write(out, Help);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        Write(out, std::string("quavers ") + QUAVERS_VERSION + "\r\n");
+        return 0;
+    }
+    if (argc > 1) {
+        Write(out, Usage);
+        return 2;
+    }
+    return windows::Main(out, windows::Options{});
+}

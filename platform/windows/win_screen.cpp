@@ -1,0 +1,331 @@
+#include "platform/windows/win_screen.h"
+
+
+namespace windows {
+
+size_t Set1Bytes(uint32_t lParam, uint8_t out[2]) {
+    const uint8_t code = static_cast<uint8_t>((lParam >> 16) & 0x7F);
+    if (code == 0) return 0;
+    size_t n = 0;
+    if (lParam & (1u << 24)) out[n++] = 0xE0;
+    out[n++] = static_cast<uint8_t>((lParam & (1u << 31)) ? code | 0x80 : code);
+    return n;
+}
+
+namespace {
+
+constexpr UINT WakeMessage = WM_APP + 1;
+constexpr wchar_t ClassName[] = L"quavers";
+
+}  // namespace
+
+LRESULT CALLBACK WindowScreen::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<WindowScreen*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<WindowScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    return self->Handle(window, message, wParam, lParam);
+}
+
+bool WindowScreen::Create() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = windowClass.hIcon;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = nullptr;  // WM_PAINT paints everything
+    windowClass.lpszClassName = ClassName;
+    RegisterClassExW(&windowClass);
+    // the first size: a whole multiple of 320 x 240 that fits the work
+    // area of the main monitor
+    RECT work{0, 0, 1024, 768};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int k = host::InitialScale(work.right - work.left, work.bottom - work.top);
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT frame{0, 0, 320 * k, 240 * k};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int x = work.left + ((work.right - work.left) - width) / 2;
+    const int y = work.top + ((work.bottom - work.top) - height) / 2;
+    window_ = CreateWindowExW(0, ClassName, L"quavers", style, x > work.left ? x : work.left,
+                              y > work.top ? y : work.top, width, height, nullptr, nullptr, instance, this);
+    return window_ != nullptr;
+}
+
+std::unique_ptr<WindowScreen> WindowScreen::Open(screen::Mailbox& mailbox) {
+    std::unique_ptr<WindowScreen> screen(new WindowScreen(mailbox));
+    if (!screen->Create()) return nullptr;
+    return screen;
+}
+
+WindowScreen::~WindowScreen() {
+    if (window_) DestroyWindow(window_);
+}
+
+void WindowScreen::Wake() {
+    if (!wakePending_.exchange(true)) PostMessageW(window_, WakeMessage, 0, 0);
+}
+
+void WindowScreen::Run() {
+    // a wake that came before the loop started is looked at now
+    Serve();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+}
+
+void WindowScreen::Serve() {
+    wakePending_.store(false);
+    Service();
+    if (mailbox().ShowDone()) PostQuitMessage(0);
+}
+
+void WindowScreen::EnterGraphics() {
+    graphics_ = true;
+    ShowWindow(window_, SW_SHOWNORMAL);
+    SetForegroundWindow(window_);
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void WindowScreen::LeaveGraphics() {
+    graphics_ = false;
+    SetHidden(false);
+    // without a console the window stays, black until the farewell shows
+    if (!keepForText_) ShowWindow(window_, SW_HIDE);
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void WindowScreen::Show() {
+    const screen::Snapshot& frame = shown();
+    for (int i = 0; i < 64000; ++i) {
+        const host::Rgb c = frame.palette.rgb[frame.frame[i]];
+        argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+    }
+    if (hidden_) return;
+    HDC dc = GetDC(window_);
+    Draw(dc);
+    ReleaseDC(window_, dc);
+}
+
+void WindowScreen::SetHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    hidden_ = hidden;
+    mailbox().SetHidden(hidden);
+    if (!hidden) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Palette& palette) {
+    text_ = screen;
+    textPalette_ = palette;
+    showingText_ = true;
+    textDone_ = false;
+    ShowWindow(window_, SW_SHOWNORMAL);
+    InvalidateRect(window_, nullptr, FALSE);
+    MSG message;
+    while (!textDone_ && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+}
+
+// The picture (or the text screen) in its 4:3 viewport, black around.
+void WindowScreen::Draw(HDC dc) {
+    RECT client;
+    GetClientRect(window_, &client);
+    const host::Viewport v = host::FitFourByThree(client.right, client.bottom);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const RECT bars[4] = {{0, 0, client.right, v.y},
+                          {0, v.y + v.height, client.right, client.bottom},
+                          {0, v.y, v.x, v.y + v.height},
+                          {v.x + v.width, v.y, client.right, v.y + v.height}};
+    for (const RECT& bar : bars)
+        if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
+    if (showingText_) {
+        DrawText(dc, v);
+        return;
+    }
+    if (!hasFrame() || !graphics_) {
+        const RECT all{v.x, v.y, v.x + v.width, v.y + v.height};
+        FillRect(dc, &all, black);
+        return;
+    }
+    if (scaler_.width() != v.width || scaler_.height() != v.height) {
+        scaler_.Resize(v.width, v.height);
+        scaled_.assign(static_cast<size_t>(v.width) * static_cast<size_t>(v.height), 0);
+    }
+    scaler_.Scale(argb_, scaled_.data(), v.width * 4);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = v.width;
+    info.bmiHeader.biHeight = -v.height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, v.x, v.y, static_cast<DWORD>(v.width), static_cast<DWORD>(v.height), 0, 0, 0,
+                      static_cast<UINT>(v.height), scaled_.data(), &info, DIB_RGB_COLORS);
+}
+
+// The 80 x 25 text screen in the viewport: each run of cells with one
+// attribute in its foreground and background colours, as the web page
+// shows it.
+void WindowScreen::DrawText(HDC dc, const host::Viewport& v) {
+    const int cellWidth = v.width / vga::TextColumns, cellHeight = v.height / vga::TextRows;
+    const int left = v.x + (v.width - cellWidth * vga::TextColumns) / 2;
+    const int top = v.y + (v.height - cellHeight * vga::TextRows) / 2;
+    HFONT font = CreateFontW(-cellHeight, cellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN,
+                             L"Consolas");
+    HGDIOBJ previous = SelectObject(dc, font);
+    auto colour = [&](uint8_t textColour) {
+        const host::Rgb c = textPalette_.rgb[vga::TextColourEntry(textColour)];
+        return RGB(c.r, c.g, c.b);
+    };
+    for (int row = 0; row < vga::TextRows; ++row) {
+        int column = 0;
+        while (column < vga::TextColumns) {
+            const uint8_t attribute = text_.attributes[row][column];
+            char run[vga::TextColumns];
+            int n = 0;
+            while (column + n < vga::TextColumns && text_.attributes[row][column + n] == attribute) {
+                const uint8_t ch = text_.characters[row][column + n];
+                run[n] = ch >= 32 && ch < 127 ? static_cast<char>(ch) : ' ';
+                ++n;
+            }
+            SetTextColor(dc, colour(attribute & 15));
+            SetBkColor(dc, colour((attribute >> 4) & 7));
+            const RECT cells{left + column * cellWidth, top + row * cellHeight, left + (column + n) * cellWidth,
+                             top + (row + 1) * cellHeight};
+            INT advances[vga::TextColumns];
+            for (int i = 0; i < n; ++i) advances[i] = cellWidth;
+            ExtTextOutA(dc, cells.left, cells.top, ETO_OPAQUE | ETO_CLIPPED, &cells, run, static_cast<UINT>(n),
+                        advances);
+            column += n;
+        }
+    }
+    SelectObject(dc, previous);
+    DeleteObject(font);
+}
+
+void WindowScreen::ToggleFullscreen() {
+    if (fullscreen_) {
+        SetWindowLongW(window_, GWL_STYLE, savedStyle_);
+        SetWindowPlacement(window_, &saved_);
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        fullscreen_ = false;
+        return;
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    saved_.length = sizeof saved_;
+    if (!GetWindowPlacement(window_, &saved_) ||
+        !GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    savedStyle_ = GetWindowLongW(window_, GWL_STYLE);
+    SetWindowLongW(window_, GWL_STYLE, (savedStyle_ & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    const RECT& r = monitor.rcMonitor;
+    SetWindowPos(window_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    fullscreen_ = true;
+}
+
+void WindowScreen::Deliver(uint32_t lParam) {
+    uint8_t bytes[2];
+    const size_t n = Set1Bytes(lParam, bytes);
+    if (n == 0) return;
+    const uint8_t code = bytes[n - 1];
+    held_[(code & 0x7F) | (n == 2 ? 0x80 : 0)] = (code & 0x80) == 0;
+    for (size_t i = 0; i < n; ++i) mailbox().DeliverKey(bytes[i]);
+}
+
+void WindowScreen::ReleaseAll() {
+    for (int k = 0; k < 256; ++k) {
+        if (!held_[k]) continue;
+        held_[k] = false;
+        if (k & 0x80) mailbox().DeliverKey(0xE0);
+        mailbox().DeliverKey(static_cast<uint8_t>((k & 0x7F) | 0x80));
+    }
+}
+
+// WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP.
+void WindowScreen::Key(UINT message, WPARAM key, LPARAM lParam) {
+    const uint32_t bits = static_cast<uint32_t>(lParam);
+    const bool pressed = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool repeat = pressed && (bits & (1u << 30));
+    const bool alt = (bits & (1u << 29)) != 0;
+    if (showingText_) {
+        if (pressed && !repeat) textDone_ = true;
+        return;
+    }
+    // the window's own keys never reach the key table
+    if (key == VK_F11 || (key == VK_RETURN && pressed && alt)) {
+        if (pressed && !repeat) ToggleFullscreen();
+        if (key == VK_RETURN) swallowedEnter_ = true;
+        return;
+    }
+    if (key == VK_RETURN && swallowedEnter_) {
+        if (!pressed) swallowedEnter_ = false;
+        return;
+    }
+    if (repeat) return;
+    uint32_t withCode = bits;
+    if (((bits >> 16) & 0xFF) == 0) {
+        // a key synthesised without a scan code: the one its key has
+        const UINT code = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+        withCode |= (code & 0xFF) << 16;
+    }
+    Deliver(withCode);
+}
+
+LRESULT WindowScreen::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WakeMessage:
+        Serve();
+        return 0;
+    case WM_CLOSE:
+        if (showingText_) textDone_ = true;
+        else mailbox().RequestQuit();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (!hidden_) Draw(dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_SIZE:
+        if (graphics_) SetHidden(wParam == SIZE_MINIMIZED);
+        return 0;
+    case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_KILLFOCUS:
+        ReleaseAll();
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        Key(message, wParam, lParam);
+        return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        Key(message, wParam, lParam);
+        // Alt+F4 closes the window; no other system key opens the window
+        // menu
+        if (wParam == VK_F4 && message == WM_SYSKEYDOWN) break;
+        return 0;
+    case WM_SYSCHAR:
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace windows

@@ -1,0 +1,274 @@
+#include "tools/video_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/common/vga.h"
+#include "tools/quoted.h"
+
+namespace pictures {
+namespace {
+
+constexpr int SourceWidth = 320;
+constexpr int SourceHeight = 200;
+constexpr int LargestScale = 12;
+
+struct FormatInfo {
+    const char* extension;
+    const char* muxer;
+    const char* encoder;
+    AVPixelFormat pixels;  // what the encoder takes
+    int scaleX, scaleY;    // the default enlargement
+};
+
+const FormatInfo Formats[] = {
+    {".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, 1, 1},
+    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 5, 6},
+    {".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, 1, 1},
+};
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+    const size_t n = strlen(end);
+    return text.size() > n && text.compare(text.size() - n, n, end) == 0;
+}
+
+}  // namespace
+
+bool VideoFormatOf(const std::string& path, VideoFormat& format) {
+    for (size_t i = 0; i < sizeof Formats / sizeof Formats[0]; ++i)
+        if (EndsWith(path, Formats[i].extension)) {
+            format = static_cast<VideoFormat>(i);
+            return true;
+        }
+    return false;
+}
+
+struct VideoWriter::State {
+    std::string path;
+    const FormatInfo* info = nullptr;
+    int scaleX = 1, scaleY = 1;
+    int width = 0, height = 0;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* convert = nullptr;
+    std::vector<uint32_t> rgb;  // the enlarged frame as BGR0, for the conversion to YUV
+    int64_t nextPts = 0;
+    bool created = false;  // the file exists and is ours to remove
+
+    ~State() {
+        sws_freeContext(convert);
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (format) {
+            if (format->pb) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+        if (created) unlink(path.c_str());
+    }
+
+    bool Fail(const std::string& why, std::string& error) {
+        error = "cannot write " + Quoted(path) + ": " + why;
+        return false;
+    }
+
+    // Hands the encoder's packets to the muxer; frame null drains it.
+    bool Encode(const AVFrame* input, std::string& error) {
+        int code = avcodec_send_frame(codec, input);
+        if (code < 0) return Fail(AvError(code), error);
+        for (;;) {
+            code = avcodec_receive_packet(codec, packet);
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+            if (code < 0) return Fail(AvError(code), error);
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            code = av_interleaved_write_frame(format, packet);
+            if (code < 0) return Fail(AvError(code), error);
+        }
+    }
+};
+
+VideoWriter::~VideoWriter() { Discard(); }
+
+void VideoWriter::Discard() {
+    delete state_;
+    state_ = nullptr;
+}
+
+bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, std::string& error) {
+    Discard();
+    // the libraries' own log lines would break the tool's one-line errors
+    av_log_set_level(AV_LOG_QUIET);
+    state_ = new State();
+    State& s = *state_;
+    s.path = path;
+    VideoFormat kind;
+    if (!VideoFormatOf(path, kind)) {
+        Discard();
+        error = "cannot write " + Quoted(path) + ": a video's name ends in .mkv, .mp4 or .webm";
+        return false;
+    }
+    s.info = &Formats[static_cast<int>(kind)];
+    s.scaleX = settings.scaleX > 0 ? settings.scaleX : s.info->scaleX;
+    s.scaleY = settings.scaleY > 0 ? settings.scaleY : s.info->scaleY;
+    auto fail = [&](const std::string& why) {
+        error = "cannot write " + Quoted(path) + ": " + why;
+        Discard();
+        return false;
+    };
+    if (s.scaleX > LargestScale || s.scaleY > LargestScale) return fail("enlargement past 12 times");
+    if (settings.rateFrames <= 0 || settings.rateSeconds <= 0) return fail("no frame rate");
+    s.width = SourceWidth * s.scaleX;
+    s.height = SourceHeight * s.scaleY;
+
+    int code = avformat_alloc_output_context2(&s.format, nullptr, s.info->muxer, path.c_str());
+    if (code < 0 || !s.format) return fail(std::string("no ") + s.info->muxer + " muxer in this FFmpeg");
+    const AVCodec* encoder = avcodec_find_encoder_by_name(s.info->encoder);
+    if (!encoder) return fail(std::string("no ") + s.info->encoder + " encoder in this FFmpeg");
+    s.codec = avcodec_alloc_context3(encoder);
+    if (!s.codec) return fail("out of memory");
+    AVCodecContext* c = s.codec;
+    c->width = s.width;
+    c->height = s.height;
+    c->pix_fmt = s.info->pixels;
+    c->time_base = AVRational{settings.rateSeconds, settings.rateFrames};
+    c->framerate = AVRational{settings.rateFrames, settings.rateSeconds};
+    // the PC's pixel is 5 wide for 6 tall; each is scaleX x scaleY here
+    av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 5 * s.scaleY, 6 * s.scaleX, 1 << 16);
+    if (s.info->pixels == AV_PIX_FMT_YUV420P) {
+        // converted with BT.601's matrix into the limited range; sRGB colours
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    }
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    switch (kind) {
+        case VideoFormat::Matroska:
+            c->gop_size = 1;
+            av_dict_set(&options, "level", "3", 0);
+            av_dict_set(&options, "slicecrc", "1", 0);
+            break;
+        case VideoFormat::Mp4:
+            c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
+            av_dict_set(&options, "preset", "veryfast", 0);
+            av_dict_set(&options, "tune", "animation", 0);
+            av_dict_set(&options, "crf", "15", 0);
+            av_dict_set(&options, "profile", "high", 0);
+            break;
+        case VideoFormat::WebM:
+            c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
+            c->bit_rate = 0;  // constant quality
+            av_dict_set(&options, "crf", "20", 0);
+            av_dict_set(&options, "deadline", "good", 0);
+            av_dict_set(&options, "cpu-used", "5", 0);
+            av_dict_set(&options, "row-mt", "1", 0);
+            break;
+    }
+    code = avcodec_open2(c, encoder, &options);
+    av_dict_free(&options);
+    if (code < 0)
+        return fail(std::string("the ") + s.info->encoder + " encoder refuses " + std::to_string(s.width) + " x " +
+                    std::to_string(s.height) + ": " + AvError(code));
+
+    s.stream = avformat_new_stream(s.format, nullptr);
+    if (!s.stream) return fail("out of memory");
+    code = avcodec_parameters_from_context(s.stream->codecpar, c);
+    if (code < 0) return fail(AvError(code));
+    s.stream->time_base = c->time_base;
+    s.stream->avg_frame_rate = c->framerate;
+    s.stream->sample_aspect_ratio = c->sample_aspect_ratio;
+
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.frame || !s.packet) return fail("out of memory");
+    s.frame->format = c->pix_fmt;
+    s.frame->width = s.width;
+    s.frame->height = s.height;
+    code = av_frame_get_buffer(s.frame, 0);
+    if (code < 0) return fail(AvError(code));
+    if (s.info->pixels != AV_PIX_FMT_BGR0) {
+        s.rgb.assign(static_cast<size_t>(s.width) * s.height, 0);
+        s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, s.info->pixels,
+                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+        if (!s.convert) return fail("no conversion to the encoder's pixels");
+    }
+
+    // Only now the file: everything that could refuse has agreed.
+    code = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (code < 0) return fail(AvError(code));
+    s.created = true;
+    AVDictionary* muxing = nullptr;
+    if (kind == VideoFormat::Mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
+    code = avformat_write_header(s.format, &muxing);
+    av_dict_free(&muxing);
+    if (code < 0) return fail(AvError(code));
+    return true;
+}
+
+bool VideoWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std::string& error) {
+    State& s = *state_;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)  // BGR0 in memory order
+        colours[i] = uint32_t{vga::Scale6To8(palette[i][2])} | uint32_t{vga::Scale6To8(palette[i][1])} << 8 |
+                     uint32_t{vga::Scale6To8(palette[i][0])} << 16;
+    int code = av_frame_make_writable(s.frame);
+    if (code < 0) return s.Fail(AvError(code), error);
+    uint8_t* target = s.convert ? reinterpret_cast<uint8_t*>(s.rgb.data()) : s.frame->data[0];
+    const ptrdiff_t stride = s.convert ? ptrdiff_t{s.width} * 4 : s.frame->linesize[0];
+    for (int y = 0; y < SourceHeight; ++y) {
+        uint8_t* first = target + stride * y * s.scaleY;
+        uint32_t* row = reinterpret_cast<uint32_t*>(first);
+        const uint8_t* source = pixels + y * SourceWidth;
+        for (int x = 0; x < SourceWidth; ++x)
+            for (int k = 0; k < s.scaleX; ++k) *row++ = colours[source[x]];
+        for (int k = 1; k < s.scaleY; ++k) memcpy(first + stride * k, first, static_cast<size_t>(s.width) * 4);
+    }
+    if (s.convert) {
+        const uint8_t* planes[1] = {target};
+        const int strides[1] = {static_cast<int>(stride)};
+        sws_scale(s.convert, planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
+    }
+    s.frame->pts = s.nextPts++;
+    return s.Encode(s.frame, error);
+}
+
+bool VideoWriter::Close(std::string& error) {
+    if (!state_) return true;
+    State& s = *state_;
+    bool ok = s.Encode(nullptr, error);
+    if (ok) {
+        const int code = av_write_trailer(s.format);
+        if (code < 0) ok = s.Fail(AvError(code), error);
+    }
+    if (ok) {
+        const int written = s.format->pb->error;
+        const int closed = avio_closep(&s.format->pb);
+        if (written < 0 || closed < 0) ok = s.Fail(AvError(written < 0 ? written : closed), error);
+    }
+    if (ok) s.created = false;  // finished: the file stays
+    Discard();
+    return ok;
+}
+
+}  // namespace pictures
