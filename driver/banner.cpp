@@ -88,6 +88,8 @@ static_assert(sizeof BoardName == 11, "the name fills glyphs 2 to 11");
 
 constexpr uint8_t SwitchThreshold = 150;
 constexpr uint16_t BannerTop = 90;
+// a glyph covers rows BannerTop + 1 .. BannerTop + 16
+static_assert(BannerTop + 1 >= DrawnTop && BannerTop + 16 <= DrawnBottom, "the banner lies in the drawn rows");
 constexpr uint8_t Ink = 255;
 
 }  // namespace
@@ -121,14 +123,21 @@ void DrawGlyph(uint16_t glyph, uint16_t x, uint16_t y, uint16_t scaleX, uint16_t
     // frame: a font row at a time, its eight pixels widened (once, when
     // compiled) to a mask of sixteen bytes, ink put through the mask on
     // both of its rows. The same pixels as cell by cell, without a branch
-    // on each cell.
+    // on each cell; four bytes at a time (each byte of a 32-bit and, or is
+    // its own).
     if (scaleX == 2 && scaleY == 2 && (y + 16u) * FrameWidth + x + 17u <= FrameBytes) {
+        constexpr uint32_t InkWord = Ink * 0x01010101u;
         for (uint16_t v = 0; v < 8; ++v) {
             const uint8_t* mask = WideGlyphRows.mask[glyph - 1u][v];
             for (uint32_t j = 1; j <= 2; ++j) {
                 uint8_t* pixel = FrameBuffer + (y + 2u * v + j) * FrameWidth + x + 1u;
-                for (int i = 0; i < 16; ++i)
-                    pixel[i] = static_cast<uint8_t>((pixel[i] & ~mask[i]) | (Ink & mask[i]));
+                for (int i = 0; i < 16; i += 4) {
+                    uint32_t m, p;
+                    __builtin_memcpy(&m, mask + i, 4);
+                    __builtin_memcpy(&p, pixel + i, 4);
+                    p = (p & ~m) | (InkWord & m);
+                    __builtin_memcpy(pixel + i, &p, 4);
+                }
             }
         }
         return;

@@ -12,6 +12,11 @@ constexpr uint16_t FrameWidth = 320;
 constexpr uint16_t FrameHeight = 200;
 constexpr uint16_t FrameBytes = 64000;
 
+// The rows the frame cycle draws into: the notes are clipped to them and
+// the banner lies within them, so the rows above and below stay 0 in every
+// frame (a host may leave them out of clearing and presenting).
+constexpr uint16_t DrawnTop = 16, DrawnBottom = 183;
+
 // The board's dial-up number (four digits, a hyphen, six digits): the
 // banner's second text and the farewell line both come from it.
 constexpr char DialUpNumber[] = "0531-748261";

@@ -30,20 +30,25 @@ struct RememberedOrder {
 constexpr uint16_t Places = 128;
 RememberedOrder remembered[Places];
 
-bool EqualBit(const RememberedOrder& r, int j) { return (r.equal[j >> 3] >> (j & 7)) & 1; }
-
 }  // namespace
 
 void SortNoteFaces(DepthRecord* records, uint16_t turn) {
     RememberedOrder& r = remembered[(turn >> 3) & (Places - 1)];
     if (r.known) {
         // records still in face order: the depth of face f is records[f]
+        // the equal bits taken a byte at a time, shifted along
         bool same = true;
-        int32_t next = records[r.order[0]].depth;
-        for (int j = 0; j + 1 < NoteFaceCount && same; ++j) {
-            const int32_t depth = next;
-            next = records[r.order[j + 1]].depth;
-            same = EqualBit(r, j) ? depth == next : depth > next;
+        int32_t depth = records[r.order[0]].depth;
+        uint8_t bits = 0;
+        for (int j = 0; j + 1 < NoteFaceCount; ++j) {
+            if ((j & 7) == 0) bits = r.equal[j >> 3];
+            const int32_t next = records[r.order[j + 1]].depth;
+            if ((bits & 1) != 0 ? depth != next : depth <= next) {
+                same = false;
+                break;
+            }
+            bits = static_cast<uint8_t>(bits >> 1);
+            depth = next;
         }
         if (same) {
             int32_t depths[NoteFaceCount];

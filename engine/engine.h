@@ -122,6 +122,6 @@ inline int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16
     return WrapSub16(WrapMul16(WrapSub16(x2, x1), WrapSub16(y3, y1)), WrapMul16(WrapSub16(y2, y1), WrapSub16(x3, x1)));
 }
 
-// DivideTruncating(dividend, divisor): the projection's division, truncated
+// DivideQuickly(dividend, divisor): the projection's division, truncated
 // toward zero, with -2^31 / -1 wrapping to -2^31 (engine/exact_division.h).
 #include "engine/exact_division.h"

@@ -1,5 +1,5 @@
 // Truncating division, the one way the engine divides quickly: the
-// projection's quotients, the fill's edge steps (on 64-bit processors, see
+// projection's quotients and the fill's edge steps (on 64-bit processors, see
 // ReciprocalDivisionPays) and the vector fill paths' rare large-shade span
 // steps all come from DivideTruncating, and its quotient is the language's
 // own, bit for bit.
@@ -50,12 +50,13 @@ static constexpr SmallDivisorReciprocalTable MakeSmallDivisorReciprocals() {
 // instruction set is at stake).
 inline constexpr SmallDivisorReciprocalTable SmallDivisorReciprocals = MakeSmallDivisorReciprocals();
 
-// Whether the fill's edge steps take the reciprocal: on 64-bit processors,
-// where the 32 x 32 -> 64-bit product is one cheap instruction. 32-bit and
-// 16-bit code divides instead: the DOS build drawing with the portable fill
-// showed 238 frames instead of 242 in DOSBox at 20000 cycles with the
-// reciprocal (bench_dosbox.sh), while the projection's few divisions there
-// keep it.
+// Whether the fill's edge steps and the projection take the reciprocal: on
+// 64-bit processors, where the 32 x 32 -> 64-bit product is one cheap
+// instruction. 32-bit and 16-bit code divides instead (DivideQuickly): the
+// DOS build drawing with the portable fill showed 238 frames instead of 242
+// in DOSBox at 20000 cycles with the reciprocal in the edge steps
+// (bench_dosbox.sh), and its projection runs 20 instructions a quotient
+// with the reciprocal against 4 with idiv (cost_model.sh).
 #if UINTPTR_MAX > 0xFFFFFFFFu
 constexpr bool ReciprocalDivisionPays = true;
 #else
@@ -76,4 +77,16 @@ static inline int32_t DivideTruncating(int32_t dividend, int32_t divisor) {
     }
     if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
     return dividend / divisor;
+}
+
+// The same quotient by the processor's divide instruction.
+static inline int32_t DivideByInstruction(int32_t dividend, int32_t divisor) {
+    if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
+    return dividend / divisor;
+}
+
+// The same quotient by whichever way pays on this processor
+// (ReciprocalDivisionPays).
+static inline int32_t DivideQuickly(int32_t dividend, int32_t divisor) {
+    return ReciprocalDivisionPays ? DivideTruncating(dividend, divisor) : DivideByInstruction(dividend, divisor);
 }

@@ -9,12 +9,15 @@
 //   bits 16..23 of its terms plus the carry out of bits 0..15, modulo 256:
 //   the bits above 23 never reach them.
 // - Where no span needs the column clip, the edge points carry half a unit
-//   in x and in the shade, so a span's ends are single shifts.
+//   in x and in the shade, so a span's ends are single shifts; those rows
+//   are DrawInsideRows (engine/fill_386_rows.cpp, and in the DOS build the
+//   same rows written in assembly, platform/dos/fill_386.S).
 // - Everything else, the span ends and the span's step, is the reference's
 //   32-bit arithmetic, value for value; the set-up (corner sort, edge steps,
 //   the first row's edge points) is every path's (engine/fill_setup.h).
 #include "engine/fill_386.h"
 
+#include "engine/fill_386_span.h"
 #include "engine/fill_setup.h"
 
 namespace {
@@ -23,64 +26,13 @@ using fill::RoundColumn;
 using fill::WrapAdd;
 using fill::WrapSub;
 
-// A running shade split for the carry chain: frac is bits 0..15, value
-// bits 16..23.
-struct Shade {
-    uint16_t frac;
-    uint8_t value;
-};
-
-inline void Advance(Shade& s, uint16_t stepFrac, uint8_t stepValue) {
-    const uint16_t sum = static_cast<uint16_t>(s.frac + stepFrac);
-    s.value = static_cast<uint8_t>(s.value + stepValue + (sum < s.frac ? 1 : 0));
-    s.frac = sum;
-}
-
-// count pixels (at least 1) from p on, the first with the shade (half a
-// unit added), each next one a step further: per pixel one store and the
-// add with carry.
-inline void Span(uint8_t* p, uint8_t* end, uint32_t shade, uint32_t step) {
-    Shade s{static_cast<uint16_t>(shade), static_cast<uint8_t>(shade >> 16)};
-    const uint16_t stepFrac = static_cast<uint16_t>(step);
-    const uint8_t stepValue = static_cast<uint8_t>(step >> 16);
-    do {
-        *p = s.value;
-        Advance(s, stepFrac, stepValue);
-    } while (++p != end);
-}
-
-// The two edge points of a row block, with half a unit added to x and to
-// the shade where the rows need no column clip: a column is then x >> 16
-// (no wrap: such a triangle's edge points stay within its corners' columns
-// and half a column), and a pixel the shade's bits 16..23.
+// The two edge points of a row block.
 struct EdgePoints {
     int32_t longX, longC, shortX, shortC;
 };
 
-// Rows of one part of the triangle (count rows, at least 1) where neither
-// end of a span leaves the clip columns.
-void RowsInside(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int32_t longC, int32_t shortX,
-                int32_t shortC) {
-    do {
-        int32_t leftX = e.longX, leftC = e.longC, rightX = e.shortX, rightC = e.shortC;
-        if (leftX > rightX) {
-            leftX = e.shortX, leftC = e.shortC;
-            rightX = e.longX, rightC = e.longC;
-        }
-        const int32_t first = leftX >> 16;
-        const int32_t width = (rightX >> 16) - first;
-        uint32_t step = 0;
-        if (width != 0) step = static_cast<uint32_t>(WrapSub(rightC, leftC) / width);
-        Span(row + first, row + first + width + 1, static_cast<uint32_t>(leftC), step);
-        e.longX = WrapAdd(e.longX, longX);
-        e.longC = WrapAdd(e.longC, longC);
-        e.shortX = WrapAdd(e.shortX, shortX);
-        e.shortC = WrapAdd(e.shortC, shortC);
-        row += 320;
-    } while (--count != 0);
-}
-
-// The same rows with the reference's column clip.
+// The rows of one part of the triangle (count rows, at least 1) with the
+// reference's column clip.
 void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int32_t longC, int32_t shortX,
                  int32_t shortC, int32_t clipLeft, int32_t clipRight) {
     do {
@@ -89,16 +41,19 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
         const int32_t rightX = shortIsLeft ? e.longX : e.shortX, rightC = shortIsLeft ? e.longC : e.shortC;
         int32_t first = RoundColumn(leftX);
         int32_t last = RoundColumn(rightX);
-        const int32_t width = last - first;
-        uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
-        uint32_t step = 0;
-        if (width != 0) step = static_cast<uint32_t>(WrapSub(rightC, leftC) / width);
-        if (first < clipLeft) {
-            shade += static_cast<uint32_t>(clipLeft - first) * step;
-            first = clipLeft;
+        // a span wholly outside the clip columns needs no step
+        if (first <= clipRight && last >= clipLeft) {
+            const int32_t width = last - first;
+            uint32_t shade = static_cast<uint32_t>(leftC) + 0x8000u;
+            uint32_t step = 0;
+            if (width != 0) step = static_cast<uint32_t>(WrapSub(rightC, leftC) / width);
+            if (first < clipLeft) {
+                shade += static_cast<uint32_t>(clipLeft - first) * step;
+                first = clipLeft;
+            }
+            if (last > clipRight) last = clipRight;
+            if (first <= last) fill386::Span(row + first, row + last + 1, shade, step);  // empty clips
         }
-        if (last > clipRight) last = clipRight;
-        if (first <= last) Span(row + first, row + last + 1, shade, step);
         e.longX = WrapAdd(e.longX, longX);
         e.longC = WrapAdd(e.longC, longC);
         e.shortX = WrapAdd(e.shortX, shortX);
@@ -108,40 +63,43 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
 }
 
 // The walk's rows (as the reference draws them): the short point along the
-// upper edge before the middle row, then along the lower edge. One
-// function for both kinds of row, which keeps the program small.
+// upper edge before the middle row, then along the lower edge.
 void DrawRows(bool inside, uint8_t* frame, const fill::RowWalk& walk) {
-    int32_t y = walk.firstRow;
-    const int32_t lastRow = walk.lastRow;
+    const int32_t y = walk.firstRow, lastRow = walk.lastRow;
     uint8_t* row = frame + y * 320;
     const int32_t upperLast = walk.middleRow - 1 < lastRow ? walk.middleRow - 1 : lastRow;
-    EdgePoints e{walk.longPoint.x, walk.longPoint.c, walk.shortPoint.x, walk.shortPoint.c};
+    const int32_t upperCount = y <= upperLast ? upperLast - y + 1 : 0;
+    const int32_t lowerCount = lastRow - (y + upperCount) + 1;
     if (inside) {
-        e.longX = WrapAdd(e.longX, 0x8000), e.longC = WrapAdd(e.longC, 0x8000);
-        e.shortX = WrapAdd(e.shortX, 0x8000), e.shortC = WrapAdd(e.shortC, 0x8000);
+        const InsideRows rows{WrapAdd(walk.longPoint.x, 0x8000),
+                              WrapAdd(walk.longPoint.c, 0x8000),
+                              WrapAdd(walk.shortPoint.x, 0x8000),
+                              WrapAdd(walk.shortPoint.c, 0x8000),
+                              walk.longStep.x,
+                              walk.longStep.c,
+                              walk.upperStep.x,
+                              walk.upperStep.c,
+                              walk.lowerStep.x,
+                              walk.lowerStep.c,
+                              static_cast<uint16_t>(upperCount),
+                              static_cast<uint16_t>(lowerCount),
+                              row};
+        DrawInsideRows(&rows);
+        return;
     }
-    const fill::EdgePoint longStep = walk.longStep;
-    if (y <= upperLast) {
-        const int32_t count = upperLast - y + 1;
-        if (inside)
-            RowsInside(row, count, e, longStep.x, longStep.c, walk.upperStep.x, walk.upperStep.c);
-        else
-            RowsClipped(row, count, e, longStep.x, longStep.c, walk.upperStep.x, walk.upperStep.c, walk.clipLeft,
-                        walk.clipRight);
-        row += count * 320;
-        y = upperLast + 1;
+    EdgePoints e{walk.longPoint.x, walk.longPoint.c, walk.shortPoint.x, walk.shortPoint.c};
+    if (upperCount != 0) {
+        RowsClipped(row, upperCount, e, walk.longStep.x, walk.longStep.c, walk.upperStep.x, walk.upperStep.c,
+                    walk.clipLeft, walk.clipRight);
+        row += upperCount * 320;
     }
-    if (y <= lastRow) {
-        const int32_t count = lastRow - y + 1;
-        if (inside)
-            RowsInside(row, count, e, longStep.x, longStep.c, walk.lowerStep.x, walk.lowerStep.c);
-        else
-            RowsClipped(row, count, e, longStep.x, longStep.c, walk.lowerStep.x, walk.lowerStep.c, walk.clipLeft,
-                        walk.clipRight);
-    }
+    if (lowerCount != 0)
+        RowsClipped(row, lowerCount, e, walk.longStep.x, walk.longStep.c, walk.lowerStep.x, walk.lowerStep.c,
+                    walk.clipLeft, walk.clipRight);
 }
 
-// The rows of the shared set-up (engine/fill_setup.h).
+// The rows of the shared set-up (engine/fill_setup.h). One function for
+// both kinds of row, which keeps the program small.
 struct Rows386 {
     template <bool ClipColumns>
     static void Draw(uint8_t* frame, const fill::RowWalk& walk) {
@@ -157,5 +115,14 @@ void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1,
                            int16_t clipLeft, int16_t clipTop,
                            int16_t clipRight, int16_t clipBottom,
                            uint8_t* frame) {
+    // Corners all left or all right of the clip columns: no span reaches
+    // them (each edge point stays within its edge's corners' columns but
+    // for the short point's shortfall, under half a column while the
+    // triangle has fewer than 32768 rows; see engine/fill_setup.h).
+    const int32_t top = y1 < y2 ? (y1 < y3 ? y1 : y3) : (y2 < y3 ? y2 : y3);
+    const int32_t bottom = y1 > y2 ? (y1 > y3 ? y1 : y3) : (y2 > y3 ? y2 : y3);
+    if (bottom - top < 32768 && ((x1 < clipLeft && x2 < clipLeft && x3 < clipLeft) ||
+                                 (x1 > clipRight && x2 > clipRight && x3 > clipRight)))
+        return;
     fill::FillTriangle<Rows386>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }

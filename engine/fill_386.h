@@ -11,3 +11,24 @@ void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1,
                            int16_t clipLeft, int16_t clipTop,
                            int16_t clipRight, int16_t clipBottom,
                            uint8_t* frame);
+
+// The rows of a triangle whose spans all lie between the clip columns,
+// from its first drawn row down: upperRows rows with the short edge point
+// along the upper edge, then lowerRows rows along the lower edge (either
+// count may be 0, not both). The edge points are those of the first row
+// with half a unit added to x and to the shade, so that a span's end
+// column is x >> 16 and a pixel is bits 16..23 of its shade; the steps are
+// the edges' own, per row. row is the first row's first byte.
+struct InsideRows {
+    int32_t longX, longC, shortX, shortC;
+    int32_t longStepX, longStepC;
+    int32_t upperStepX, upperStepC;
+    int32_t lowerStepX, lowerStepC;
+    uint16_t upperRows, lowerRows;
+    uint8_t* row;
+};
+
+// engine/fill_386_rows.cpp; in the DOS build the same rows written in
+// assembly (platform/dos/fill_386.S), which a DOSBox test holds to
+// the portable reference.
+extern "C" void DrawInsideRows(const InsideRows* rows);

@@ -32,12 +32,25 @@ inline Point3 TurnAboutYZ(const Point3& p, const Turns& t) {
     return Point3{TurnP(x2, p.y, t.cosZ, t.sinZ), TurnQ(x2, p.y, t.cosZ, t.sinZ), z2};
 }
 
+// A turn by cos 256, sin 0 (the angle 0, which the show's notes turn about
+// Z): TurnP(p, q) is (p * 256 + q * 0) >> 8 and TurnQ(p, q) is (q * 256 -
+// p * 0) >> 8, so each coordinate keeps its low 24 bits, sign extended.
+inline bool TurnsNot(int32_t sine, int32_t cosine) { return sine == 0 && cosine == 256; }
+inline int32_t Low24(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 8) >> 8; }
+
+// About Y only, with the turn about Z that TurnsNot.
+inline Point3 TurnAboutYOnly(const Point3& p, const Turns& t) {
+    const int32_t x2 = TurnP(p.x, p.z, t.cosY, t.sinY);
+    const int32_t z2 = TurnQ(p.x, p.z, t.cosY, t.sinY);
+    return Point3{Low24(x2), Low24(p.y), z2};
+}
+
 // x and y become (coordinate << shift) / (z + distance); shift is 0..31.
 inline void Project(Point3& p, unsigned shift, int32_t distance) {
     const int32_t d = WrapAdd32(p.z, distance);
     if (d == 0) return;
-    p.x = DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(p.x) << shift), d);
-    p.y = DivideTruncating(static_cast<int32_t>(static_cast<uint32_t>(p.y) << shift), d);
+    p.x = DivideQuickly(static_cast<int32_t>(static_cast<uint32_t>(p.x) << shift), d);
+    p.y = DivideQuickly(static_cast<int32_t>(static_cast<uint32_t>(p.y) << shift), d);
 }
 
 }  // namespace
@@ -78,8 +91,9 @@ void PlacePoints(const Point3& turnedAboutX, Point3& destination, uint16_t count
     const unsigned s = shift & 31u;
     const Point3* from = &turnedAboutX;
     Point3* to = &destination;
+    const bool turnAboutZ = !TurnsNot(turns.sinZ, turns.cosZ);
     for (uint16_t n = 0; n < count; ++n) {
-        Point3 p = TurnAboutYZ(from[n], turns);
+        Point3 p = turnAboutZ ? TurnAboutYZ(from[n], turns) : TurnAboutYOnly(from[n], turns);
         Project(p, s, distance);
         to[n] = Point3{WrapAdd32(p.x, dx), WrapAdd32(p.y, dy), WrapAdd32(p.z, dz)};
     }

@@ -23,10 +23,15 @@ void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void WaitVerticalRetrace();
 
 // Called once per frame: copies all 64000 bytes of frame to the screen.
+// The rows outside DrawnTop..DrawnBottom (driver/driver.h) are 0 in every
+// frame; a host whose screen is black there since the mode was set may
+// leave them out.
 void PresentFrame(const uint8_t* frame);
 
 // Sets all 64000 bytes of frame to 0. Called once by start-up and at the
-// start of every frame.
+// start of every frame. Nothing writes to the rows outside
+// DrawnTop..DrawnBottom, so after the first call a host may clear only
+// those rows.
 void ClearFrame(uint8_t* frame);
 
 // Farewell only, after the switch to text mode: writes text (NUL-ended,

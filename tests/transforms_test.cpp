@@ -227,9 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-// The projection's division against the language's own on every divisor
-// the reciprocals cover and past them, with dividends at the ends of the
-// 32-bit range, at multiples of the divisor and one either side of them.
+// The projection's division, both ways (by the reciprocals and by the
+// divide instruction, which 32-bit and 16-bit builds take), against the
+// language's own on every divisor the reciprocals cover and past them, with
+// dividends at the ends of the 32-bit range, at multiples of the divisor and
+// one either side of them.
 TEST(DivideTruncating, MatchesTruncatingDivision) {
     std::vector<int32_t> divisors;
     for (int32_t d = -1030; d <= 1100; ++d)
@@ -243,7 +245,13 @@ TEST(DivideTruncating, MatchesTruncatingDivision) {
             if (n < Min32 || n > Max32) continue;
             const int32_t dividend = static_cast<int32_t>(n);
             ASSERT_EQ(DivideTruncating(dividend, d), dividend / d) << dividend << " / " << d;
+            ASSERT_EQ(DivideByInstruction(dividend, d), dividend / d) << dividend << " / " << d;
         }
+    }
+    for (int32_t n : {Min32, Min32 + 1, -5, 0, 7, Max32}) {
+        const int32_t negated = static_cast<int32_t>(0u - static_cast<uint32_t>(n));
+        EXPECT_EQ(DivideTruncating(n, -1), negated) << n;
+        EXPECT_EQ(DivideByInstruction(n, -1), negated) << n;
     }
     EXPECT_EQ(DivideTruncating(Min32, -1), Min32);
     EXPECT_EQ(DivideTruncating(Min32, 1), Min32);

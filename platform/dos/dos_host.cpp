@@ -91,7 +91,7 @@ char* Decimal(char* out, uint32_t value) {
 
 #ifdef QUAVERS_DOS_TRACE
 // The trace build (QUAVERST.COM), the measurement behind the cost model
-// (cost_model.sh): every frame takes the same step of 3, so the show runs
+// (bench/cost_model.sh): every frame takes the same step of 3, so the show runs
 // the same frames on any machine. After TraceWarmFrames untraced frames
 // (every turn has been seen once) the next TraceFrames frames run with the
 // trap flag set, and TraceStepEntry counts each instruction by its offset;
@@ -170,24 +170,38 @@ void WaitVerticalRetrace() {
     }
 }
 
-// 16000 32-bit words from the frame to A000:0000, ascending.
+// 32-bit words from the frame to A000, ascending: only the rows the frame
+// cycle draws into (DrawnTop..DrawnBottom), the others being 0 in the frame
+// and black on the screen since the mode was set. Fewer bytes over the bus.
+constexpr uint16_t DrawnStart = DrawnTop * FrameWidth;
+constexpr uint16_t DrawnBytes = (DrawnBottom + 1 - DrawnTop) * FrameWidth;
+static_assert(DrawnBytes % 4 == 0, "whole 32-bit words");
+
 void PresentFrame(const uint8_t* frame) {
-    uint32_t source = reinterpret_cast<uint32_t>(frame);
-    uint32_t destination = 0;
-    uint32_t count = FrameBytes / 4;
+    uint32_t source = reinterpret_cast<uint32_t>(frame) + DrawnStart;
+    uint32_t destination = DrawnStart;
+    uint32_t count = DrawnBytes / 4;
     asm volatile("push %%es\n\tmov %w3, %%es\n\trep movsl (%%esi), %%es:(%%edi)\n\tpop %%es"
                  : "+S"(source), "+D"(destination), "+c"(count)
                  : "r"(GraphicsSegment)
                  : "memory");
 #ifdef QUAVERS_DOS_TRACE
-    if (traceFrame > TraceWarmFrames && traceFrame <= TraceWarmFrames + TraceFrames) traceDisplayBytes += FrameBytes;
+    if (traceFrame > TraceWarmFrames && traceFrame <= TraceWarmFrames + TraceFrames) traceDisplayBytes += DrawnBytes;
 #endif
 }
 
-// 16000 32-bit zero words into the frame, ascending.
+// 32-bit zero words into the frame, ascending: all 16000 the first time,
+// then only the drawn rows (nothing writes to the others).
+static bool frameCleared = false;
+
 void ClearFrame(uint8_t* frame) {
     uint32_t destination = reinterpret_cast<uint32_t>(frame);
     uint32_t count = FrameBytes / 4;
+    if (frameCleared) {
+        destination += DrawnStart;
+        count = DrawnBytes / 4;
+    }
+    frameCleared = true;
     asm volatile("rep stosl %%eax, %%es:(%%edi)" : "+D"(destination), "+c"(count) : "a"(0u) : "memory");
 }
 

@@ -135,6 +135,31 @@ TEST_F(Fill386, TallTrianglesBetweenTheClipColumns) {
     }
 }
 
+// Corners all just left or all just right of the clip columns, where the
+// fill draws nothing without walking the rows while the triangle has fewer
+// than 32768 rows: heights just under and just over that, where the short
+// edge's shortfall reaches half a column and may round into the clip.
+TEST_F(Fill386, TallTrianglesBesideTheClipColumns) {
+    std::mt19937 random(5386);
+    for (int n = 0; n < 20000; ++n) {
+        const int16_t clipLeft = Pick(random, {1, 160}), clipRight = Pick(random, {clipLeft, 318});
+        const bool left = n % 2 == 0;
+        Call v{};
+        for (int k = 0; k < 3; ++k) {
+            const int16_t beside = Pick(random, {1, 3});
+            v[3 * k] = static_cast<int16_t>(left ? clipLeft - beside : clipRight + beside);
+            v[3 * k + 1] = Pick(random, {-16500, 16500});
+            v[3 * k + 2] = Pick(random, {-32768, 32767});
+        }
+        if (random() % 2) {
+            v[1] = static_cast<int16_t>(Pick(random, {-100, 300}) - 16384);
+            v[7] = static_cast<int16_t>(v[1] + Pick(random, {32760, 32775}));
+        }
+        v[9] = clipLeft, v[10] = 0, v[11] = clipRight, v[12] = 199;
+        ASSERT_TRUE(SameAsPortable(v)) << "triangle " << n;
+    }
+}
+
 TEST(Fill386Frames, GoldenFramesDrawAsThePortablePath) {
     std::string error;
     const FillFunction before = CurrentFillFunction();

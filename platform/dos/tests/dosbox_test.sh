@@ -30,8 +30,8 @@
 # system).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=dosbox_session.sh
-source "$here/dosbox_session.sh"
+# shellcheck source=../dosbox_session.sh
+source "$here/../dosbox_session.sh"
 
 scenario=$1 com=$2 elf=$3 probe=$4 screenProbe=$5 frameMatch=$6 render=$7 objdump=$8
 

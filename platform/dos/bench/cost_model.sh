@@ -8,7 +8,7 @@
 #   cost_model.sh QUAVERST.COM quavers_trace.elf OBJDUMP [--functions]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/dosbox_session.sh"
+source "$here/../dosbox_session.sh"
 com=$1 elf=$2 objdump=$3
 shift 3
 work=$(mktemp -d /tmp/quavers-cost.XXXXXX)

@@ -8,7 +8,7 @@
 #   bench_dosbox.sh QUAVERSB.COM [CYCLES...]     (default: 3000 8000 20000)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/dosbox_session.sh"
+source "$here/../dosbox_session.sh"
 com=$1
 shift
 speeds=("$@")
