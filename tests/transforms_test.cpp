@@ -180,7 +180,7 @@ TEST_P(Transform, TurnThenPlaceEqualsRotateProjectTranslate) {
     std::vector<Point3> source = {{0, 0, 0},           {1, -1, 1},          {-40, 25, 178},      {7, 0, 178},
                                   {1, 3, 0},           {Max32, Min32, Max32}, {Min32, Max32, -1}, {0x00B50000, -0x00B50000, 0x01000000},
                                   {123456, -654321, 1000}, {-300, 300, -550}, {5, -5, -422}};
-    std::mt19937 random(static_cast<unsigned>(c.xAngle * 31 + c.yAngle * 7 + c.zAngle + c.distance));
+    std::mt19937 random(c.xAngle * 31u + c.yAngle * 7u + c.zAngle + static_cast<uint32_t>(c.distance));  // wraps
     for (int n = 0; n < 40; ++n) {
         const auto any = [&random] { return static_cast<int32_t>(random()); };
         const auto near = [&random] { return static_cast<int32_t>(random() % 2001) - 1000; };
