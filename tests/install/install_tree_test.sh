@@ -31,8 +31,10 @@ for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "missing or empty: $f"
 done
 # Nothing installed that is not listed.
+declare -A listed
+for f in "${expected[@]}"; do listed[$f]=1; done
 while IFS= read -r f; do
-  printf '%s\n' "${expected[@]}" | grep -qxF "$f" || fail "installed but not expected: $f"
+  [ -n "${listed[$f]:-}" ] || fail "installed but not expected: $f"
 done < <(cd "$prefix" && find . -type f | sed 's|^\./||')
 
 for f in bin/quavers bin/quavers-render; do
