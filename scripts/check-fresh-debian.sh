@@ -109,7 +109,7 @@ if [ -z "$skip_tests" ]; then
 fi
 
 step "3. the .deb: cpack -G DEB, apt-get install ./quavers_*.deb, quavers-render --version"
-in_root "apt-get install -y -qq dpkg-dev >/dev/null && cmake --build build/release >/dev/null &&
+in_root "bash scripts/install-deps.sh package && cmake --build build/release >/dev/null &&
          cd build/release && cpack -G DEB >/dev/null &&
          DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./quavers_*.deb >/dev/null &&
          command -v quavers-render && quavers-render --version && quavers --version" ||
