@@ -31,3 +31,4 @@ cd "$web"
 # one file, whose tests node:test runs one after the other (as on Node 18,
 # which has no --test-concurrency)
 timeout 600 node --test test/browser.test.mjs
+timeout 300 node --test test/firefox.test.mjs
