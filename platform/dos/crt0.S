@@ -138,26 +138,7 @@ imageMemoryCheck:
         mov     %bx, %ax
         int     $0x21
 
-// AX as four upper-case hex digits at ES:DI.
-hex4:
-        push    %ax
-        mov     %ah, %al
-        call    hex2
-        pop     %ax
-// AL as two hex digits at ES:DI.
-hex2:
-        push    %ax
-        shr     $4, %al
-        call    hex1
-        pop     %ax
-hex1:
-        and     $0x0f, %al
-        add     $'0', %al
-        cmp     $'9', %al
-        jbe     1f
-        add     $'A' - '0' - 10, %al
-1:      stosb
-        ret
+#include "hex_digits.inc"
 
         .section .rodata
 not386Text:

@@ -54,26 +54,7 @@ _start:
         mov     $0x4c00, %ax
         int     $0x21
 
-// AX as four upper-case hex digits at ES:DI.
-hex4:
-        push    %ax
-        mov     %ah, %al
-        call    hex2
-        pop     %ax
-// AL as two hex digits at ES:DI.
-hex2:
-        push    %ax
-        shr     $4, %al
-        call    hex1
-        pop     %ax
-hex1:
-        and     $0x0f, %al
-        add     $'0', %al
-        cmp     $'9', %al
-        jbe     2f
-        add     $'A' - '0' - 10, %al
-2:      stosb
-        ret
+#include "../hex_digits.inc"
 
         .data
 line:           .ascii "mode="
