@@ -63,12 +63,14 @@ alignas(64) uint8_t scratchLow[FrameBytes];
 alignas(64) uint8_t scratchHigh[FrameBytes];
 std::vector<Stretch>* recording = nullptr;
 
-void RecordingFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                   int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                   int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
+void RecordingFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                   int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                   uint8_t* frame) {
     FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
-    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, scratchLow);
-    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, scratchHigh);
+    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom,
+                               scratchLow);
+    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom,
+                               scratchHigh);
     int top = y1 < y2 ? y1 : y2;
     top = top < y3 ? top : y3;
     int bottom = y1 > y2 ? y1 : y2;
@@ -85,7 +87,8 @@ void RecordingFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, i
                 last = x;
             }
         if (first >= 0)
-            recording->push_back(Stretch{static_cast<uint16_t>(y * FrameWidth + first), static_cast<uint16_t>(last - first + 1)});
+            recording->push_back(
+                Stretch{static_cast<uint16_t>(y * FrameWidth + first), static_cast<uint16_t>(last - first + 1)});
         memset(low, 0x00, FrameWidth);
         memset(high, 0xFF, FrameWidth);
     }
@@ -114,7 +117,8 @@ bool RecordWork(std::string& error) {
                 }
                 int end = x;
                 while (end < FrameWidth && picture[y * FrameWidth + end] == 255) ++end;
-                work[n].banner.push_back(Stretch{static_cast<uint16_t>(y * FrameWidth + x), static_cast<uint16_t>(end - x)});
+                work[n].banner.push_back(
+                    Stretch{static_cast<uint16_t>(y * FrameWidth + x), static_cast<uint16_t>(end - x)});
                 x = end;
             }
         spans += static_cast<double>(work[n].spans.size());
@@ -293,8 +297,7 @@ int main(int argc, char** argv) {
 #if QUAVERS_BENCH_WINDOW
     {
         const uint8_t(&shown)[256][3] = frames.front().palette;
-        for (int i = 0; i < 256; ++i)
-            showPalette.Set(static_cast<uint8_t>(i), shown[i][0], shown[i][1], shown[i][2]);
+        for (int i = 0; i < 256; ++i) showPalette.Set(static_cast<uint8_t>(i), shown[i][0], shown[i][1], shown[i][2]);
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -308,12 +311,14 @@ int main(int argc, char** argv) {
         const std::string pixels = std::to_string(size.width) + "x" + std::to_string(size.height);
         for (bool surface : {false, true}) {
             const std::string name = std::string("window/") + (surface ? "surface/" : "renderer/") + pixels;
-            all.push_back(add(name, benchmark::RegisterBenchmark(name.c_str(), Window, size.width, size.height, surface, true)));
+            all.push_back(
+                add(name, benchmark::RegisterBenchmark(name.c_str(), Window, size.width, size.height, surface, true)));
         }
         // the host's own work on the processor: the palette lookup and the
         // scaling into the window's surface, without SDL's present
         const std::string own = "window/own/" + pixels;
-        all.push_back(add(own, benchmark::RegisterBenchmark(own.c_str(), Window, size.width, size.height, true, false)));
+        all.push_back(
+            add(own, benchmark::RegisterBenchmark(own.c_str(), Window, size.width, size.height, true, false)));
     }
 #endif
     for (benchmark::internal::Benchmark* b : all)

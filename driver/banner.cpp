@@ -53,8 +53,7 @@ constexpr FontStrip MakeFontStrip() {
     FontStrip strip{};
     for (int g = 1; g <= 40; ++g)
         for (int v = 0; v < 8; ++v)
-            for (int u = 0; u < 8; ++u)
-                strip.bytes[v * 320 + (g - 1) * 8 + u] = (GlyphRows[g - 1][v] >> (7 - u)) & 1;
+            for (int u = 0; u < 8; ++u) strip.bytes[v * 320 + (g - 1) * 8 + u] = (GlyphRows[g - 1][v] >> (7 - u)) & 1;
     return strip;
 }
 
@@ -107,8 +106,7 @@ constexpr WideRows MakeWideRows() {
     WideRows w{};
     for (int g = 0; g < 40; ++g)
         for (int v = 0; v < 8; ++v)
-            for (int u = 0; u < 16; ++u)
-                w.mask[g][v][u] = FontBitmap.bytes[v * 320 + g * 8 + u / 2] != 0 ? 0xFF : 0x00;
+            for (int u = 0; u < 16; ++u) w.mask[g][v][u] = FontBitmap.bytes[v * 320 + g * 8 + u / 2] != 0 ? 0xFF : 0x00;
     return w;
 }
 constexpr WideRows WideGlyphRows = MakeWideRows();

@@ -7,11 +7,6 @@
 
 #include "engine/engine.h"
 
-// 320 columns x 200 rows, one palette index per pixel, row-major.
-constexpr uint16_t FrameWidth = 320;
-constexpr uint16_t FrameHeight = 200;
-constexpr uint16_t FrameBytes = 64000;
-
 // The rows the frame cycle draws into: the notes are clipped to them and
 // the banner lies within them, so the rows above and below stay 0 in every
 // frame (a host may leave them out of clearing and presenting).

@@ -21,7 +21,7 @@
 namespace {
 
 struct RememberedOrder {
-    uint8_t order[NoteFaceCount];          // faces (0-based) as the sort left them
+    uint8_t order[NoteFaceCount];            // faces (0-based) as the sort left them
     uint8_t equal[(NoteFaceCount + 6) / 8];  // bit j: positions j and j + 1 had equal depths
     bool known;
 };
@@ -65,6 +65,7 @@ void SortNoteFaces(DepthRecord* records, uint16_t turn) {
     for (int j = 0; j < NoteFaceCount; ++j) r.order[j] = static_cast<uint8_t>(records[j].face - 1);
     for (uint8_t& bits : r.equal) bits = 0;
     for (int j = 0; j + 1 < NoteFaceCount; ++j)
-        if (records[j].depth == records[j + 1].depth) r.equal[j >> 3] = static_cast<uint8_t>(r.equal[j >> 3] | (1u << (j & 7)));
+        if (records[j].depth == records[j + 1].depth)
+            r.equal[j >> 3] = static_cast<uint8_t>(r.equal[j >> 3] | (1u << (j & 7)));
     r.known = true;
 }

@@ -15,6 +15,6 @@ void RunFrames() {
         driverState.angleY = static_cast<int16_t>((driverState.angleY + 8 * driverState.frameStep) & AngleMask);
         // Esc is tested after the picture is shown: a frame once begun is
         // always finished, and at least one frame is shown.
-        if (KeyHeld(1) != 0) return;
+        if (KeyHeld(EscScanCode) != 0) return;
     }
 }

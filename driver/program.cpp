@@ -34,8 +34,7 @@ void ShutDown() {
 
 void ShowFarewell() {
     WriteTextLine(FarewellLine.text);
-    for (uint8_t i = 0; i <= 5; ++i)
-        SetDacEntry(i, 0, static_cast<uint8_t>(8 * i), static_cast<uint8_t>(2 * i));
+    for (uint8_t i = 0; i <= 5; ++i) SetDacEntry(i, 0, static_cast<uint8_t>(8 * i), static_cast<uint8_t>(2 * i));
     // the top row becomes a bar from green (colour 5) at the left to black
     // at the right, in steps of 15 columns, under bright white text
     for (uint8_t column = 0; column < 80; ++column)

@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "engine/frame.h"
+
 struct Point3 {
     int32_t x;
     int32_t y;
@@ -51,8 +53,8 @@ int16_t ScaledCosine(uint16_t i, uint16_t half, int16_t scale);
 
 // Turns each source point about X, then Y, then Z and writes it to the
 // destination; destination may be the source itself.
-void RotatePoints(const Point3& source, Point3& destination, uint16_t count,
-                  uint16_t xAngle, uint16_t yAngle, uint16_t zAngle);
+void RotatePoints(const Point3& source, Point3& destination, uint16_t count, uint16_t xAngle, uint16_t yAngle,
+                  uint16_t zAngle);
 
 // In place: x and y become (coordinate << (shift mod 32)) / (z + distance),
 // truncated toward zero; a point whose divisor is 0 stays as it is.
@@ -99,23 +101,35 @@ inline int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16
 // the rounded shade. Only pixels with clipLeft <= x <= clipRight and
 // clipTop <= y <= clipBottom are written; the caller keeps that rectangle
 // inside the 320 x 200 frame.
-void FillShadedTriangle(int16_t x1, int16_t y1, int16_t c1,
-                        int16_t x2, int16_t y2, int16_t c2,
-                        int16_t x3, int16_t y3, int16_t c3,
-                        int16_t clipLeft, int16_t clipTop,
-                        int16_t clipRight, int16_t clipBottom,
+void FillShadedTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                        int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                         uint8_t* frame);
 
 // ---------------------------------------------------------------------------
 // Wrapping integer helpers shared by the engine and the scene. Each works
 // through unsigned types so that the wrap is defined behaviour.
 
-inline int32_t WrapAdd32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t WrapSub32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t WrapMul32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-inline int16_t WrapAdd16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) + static_cast<uint16_t>(b))); }
-inline int16_t WrapSub16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) - static_cast<uint16_t>(b))); }
-inline int16_t WrapMul16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) * static_cast<uint16_t>(b))); }
+inline int32_t WrapAdd32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMul32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int16_t WrapAdd16(int16_t a, int16_t b) {
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) + static_cast<uint16_t>(b)));
+}
+inline int16_t WrapSub16(int16_t a, int16_t b) {
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) - static_cast<uint16_t>(b)));
+}
+inline int16_t WrapMul16(int16_t a, int16_t b) {
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) * static_cast<uint16_t>(b)));
+}
 inline int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
 inline int16_t FacingValue(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {

@@ -109,20 +109,17 @@ struct Rows386 {
 
 }  // namespace
 
-void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1,
-                           int16_t x2, int16_t y2, int16_t c2,
-                           int16_t x3, int16_t y3, int16_t c3,
-                           int16_t clipLeft, int16_t clipTop,
-                           int16_t clipRight, int16_t clipBottom,
-                           uint8_t* frame) {
+void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                           int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                           int16_t clipBottom, uint8_t* frame) {
     // Corners all left or all right of the clip columns: no span reaches
     // them (each edge point stays within its edge's corners' columns but
     // for the short point's shortfall, under half a column while the
     // triangle has fewer than 32768 rows; see engine/fill_setup.h).
     const int32_t top = y1 < y2 ? (y1 < y3 ? y1 : y3) : (y2 < y3 ? y2 : y3);
     const int32_t bottom = y1 > y2 ? (y1 > y3 ? y1 : y3) : (y2 > y3 ? y2 : y3);
-    if (bottom - top < 32768 && ((x1 < clipLeft && x2 < clipLeft && x3 < clipLeft) ||
-                                 (x1 > clipRight && x2 > clipRight && x3 > clipRight)))
+    if (bottom - top < 32768 &&
+        ((x1 < clipLeft && x2 < clipLeft && x3 < clipLeft) || (x1 > clipRight && x2 > clipRight && x3 > clipRight)))
         return;
     fill::FillTriangle<Rows386>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }

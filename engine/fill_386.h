@@ -5,12 +5,9 @@
 
 #include <stdint.h>
 
-void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1,
-                           int16_t x2, int16_t y2, int16_t c2,
-                           int16_t x3, int16_t y3, int16_t c3,
-                           int16_t clipLeft, int16_t clipTop,
-                           int16_t clipRight, int16_t clipBottom,
-                           uint8_t* frame);
+void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                           int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                           int16_t clipBottom, uint8_t* frame);
 
 // The rows of a triangle whose spans all lie between the clip columns,
 // from its first drawn row down: upperRows rows with the short edge point

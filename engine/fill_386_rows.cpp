@@ -41,6 +41,5 @@ extern "C" void DrawInsideRows(const InsideRows* r) {
         row = Rows(row, r->upperRows, longX, longC, shortX, shortC, r->longStepX, r->longStepC, r->upperStepX,
                    r->upperStepC);
     if (r->lowerRows != 0)
-        Rows(row, r->lowerRows, longX, longC, shortX, shortC, r->longStepX, r->longStepC, r->lowerStepX,
-             r->lowerStepC);
+        Rows(row, r->lowerRows, longX, longC, shortX, shortC, r->longStepX, r->longStepC, r->lowerStepX, r->lowerStepC);
 }

@@ -20,8 +20,8 @@ struct Avx2Spans {
     static uint64_t Bytes(__m256i shades) {
         const __m256i pick = _mm256_setr_epi8(2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                               2, 6, 10, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m256i gathered = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(shades, pick),
-                                                             _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+        const __m256i gathered =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(shades, pick), _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
         return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(gathered)));
     }
     static void Store8(uint8_t* pixel, uint64_t bytes) {
@@ -62,10 +62,10 @@ struct Avx2Spans {
 
 // Row k of this table, bytes 8k .. 8k + 7: k bytes of 0xFF, then 0x00.
 constexpr uint8_t SpanMasks[9 * 8] = {
-    0,    0,    0,    0,    0,    0,    0,    0,     0xFF, 0,    0,    0,    0,    0,    0,    0,     //
-    0xFF, 0xFF, 0,    0,    0,    0,    0,    0,     0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,     //
-    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,     //
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,     //
+    0,    0,    0,    0,    0,    0,    0,    0,   0xFF, 0,    0,    0,    0,    0,    0,    0,  //
+    0xFF, 0xFF, 0,    0,    0,    0,    0,    0,   0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,  //
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,  //
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // The frame's size: a span's 8-byte window must end inside it.
 constexpr int32_t FrameEnd = 64000;
@@ -91,7 +91,8 @@ struct EightRows {
         const fill::EdgePoint longStep = walk.longStep, upperStep = walk.upperStep, lowerStep = walk.lowerStep;
         __m256i longXs = start(walk.longPoint.x, longStep.x), longCs = start(walk.longPoint.c, longStep.c);
         __m256i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
-        __m256i lowerXs = start(shortStart.lowerStart.x, lowerStep.x), lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
+        __m256i lowerXs = start(shortStart.lowerStart.x, lowerStep.x),
+                lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
         __m256i rowStarts = start(y * 320, 320);
         const __m256i longXBlock = _mm256_set1_epi32(fill::WrapMul(longStep.x, 8));
         const __m256i longCBlock = _mm256_set1_epi32(fill::WrapMul(longStep.c, 8));
@@ -126,17 +127,19 @@ struct EightRows {
             // FloatExactBelow (engine/exact_division.h; rows past the
             // triangle's last have no say), else row by row
             const __m256i large = _mm256_and_si256(
-                inTriangle, _mm256_or_si256(_mm256_cmpgt_epi32(shadeSpans, smallLimit),
-                                            _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), smallLimit), shadeSpans)));
+                inTriangle,
+                _mm256_or_si256(_mm256_cmpgt_epi32(shadeSpans, smallLimit),
+                                _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), smallLimit), shadeSpans)));
             __m256i steps;
             if (_mm256_testz_si256(large, large)) {
-                const __m256 quotient = _mm256_div_ps(_mm256_cvtepi32_ps(shadeSpans), _mm256_cvtepi32_ps(_mm256_max_epi32(widths, one)));
-                steps = _mm256_andnot_si256(_mm256_cmpeq_epi32(widths, _mm256_setzero_si256()), _mm256_cvttps_epi32(quotient));
+                const __m256 quotient =
+                    _mm256_div_ps(_mm256_cvtepi32_ps(shadeSpans), _mm256_cvtepi32_ps(_mm256_max_epi32(widths, one)));
+                steps = _mm256_andnot_si256(_mm256_cmpeq_epi32(widths, _mm256_setzero_si256()),
+                                            _mm256_cvttps_epi32(quotient));
             } else {
                 _mm256_store_si256(reinterpret_cast<__m256i*>(shadeSpan), shadeSpans);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(width), widths);
-                for (int lane = 0; lane < 8; ++lane)
-                    step[lane] = fill::SpanStep(shadeSpan[lane], width[lane]);
+                for (int lane = 0; lane < 8; ++lane) step[lane] = fill::SpanStep(shadeSpan[lane], width[lane]);
                 steps = _mm256_load_si256(reinterpret_cast<const __m256i*>(step));
             }
 
@@ -188,8 +191,8 @@ struct EightRows {
 
 }  // namespace
 
-void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                            int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                            int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
+void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                            int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                            int16_t clipBottom, uint8_t* frame) {
     fill::FillTriangle<EightRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }

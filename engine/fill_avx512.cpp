@@ -47,7 +47,8 @@ inline __m512i Lanes() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 
 // and 0 <= d <= 65536: in single precision, exact there
 // (engine/exact_division.h).
 inline __m512i DivideSmallShades(__m512i n, __m512i d) {
-    const __m512 quotient = _mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(_mm512_max_epi32(d, _mm512_set1_epi32(1))));
+    const __m512 quotient =
+        _mm512_div_ps(_mm512_cvtepi32_ps(n), _mm512_cvtepi32_ps(_mm512_max_epi32(d, _mm512_set1_epi32(1))));
     return _mm512_maskz_cvttps_epi32(_mm512_test_epi32_mask(d, d), quotient);
 }
 
@@ -67,7 +68,8 @@ inline __m512i DivideShadesByRow(__m512i n, __m512i d) {
 inline __m128i ShadeBytes(__m512i shades) {
 #if QUAVERS_FILL_VBMI
     // with VBMI in one byte permutation
-    const __m512i pick = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E3A3632, 0x2E2A2622, 0x1E1A1612, 0x0E0A0602);
+    const __m512i pick =
+        _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E3A3632, 0x2E2A2622, 0x1E1A1612, 0x0E0A0602);
     return _mm512_castsi512_si128(_mm512_permutexvar_epi8(pick, shades));
 #else
     const __m512i pick = _mm512_set4_epi32(-1, -1, -1, 0x0E0A0602);
@@ -98,7 +100,8 @@ struct SixteenRows {
         const fill::EdgePoint longStep = walk.longStep, upperStep = walk.upperStep, lowerStep = walk.lowerStep;
         __m512i longXs = start(walk.longPoint.x, longStep.x), longCs = start(walk.longPoint.c, longStep.c);
         __m512i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
-        __m512i lowerXs = start(shortStart.lowerStart.x, lowerStep.x), lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
+        __m512i lowerXs = start(shortStart.lowerStart.x, lowerStep.x),
+                lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
         __m512i rowStarts = start(y * 320, 320);
         const __m512i longXBlock = _mm512_set1_epi32(fill::WrapMul(longStep.x, 16));
         const __m512i longCBlock = _mm512_set1_epi32(fill::WrapMul(longStep.c, 16));
@@ -129,10 +132,10 @@ struct SixteenRows {
             const __mmask16 inTriangle = _mm512_cmple_epi32_mask(k, lastK);
             // shade differences of 256 shades and more are rare (rows past
             // the triangle's last have no say)
-            const __m512i steps =
-                _mm512_mask_cmpge_epu32_mask(inTriangle, _mm512_abs_epi32(shadeSpans), _mm512_set1_epi32(FloatExactBelow)) == 0
-                    ? DivideSmallShades(shadeSpans, widths)
-                    : DivideShadesByRow(shadeSpans, widths);
+            const __m512i steps = _mm512_mask_cmpge_epu32_mask(inTriangle, _mm512_abs_epi32(shadeSpans),
+                                                               _mm512_set1_epi32(FloatExactBelow)) == 0
+                ? DivideSmallShades(shadeSpans, widths)
+                : DivideShadesByRow(shadeSpans, widths);
 
             __m512i first = left, last = right;
             __m512i shades = _mm512_add_epi32(leftC, _mm512_set1_epi32(0x8000));
@@ -149,7 +152,8 @@ struct SixteenRows {
             // the first sixteen pixels of each drawn span: a mask of
             // min(count, 16) ones; nothing for the other rows
             const __m512i offsets = _mm512_maskz_add_epi32(drawn, rowStarts, first);
-            const __m512i masks = _mm512_maskz_sub_epi32(drawn, _mm512_sllv_epi32(one, _mm512_min_epi32(count, sixteen)), one);
+            const __m512i masks =
+                _mm512_maskz_sub_epi32(drawn, _mm512_sllv_epi32(one, _mm512_min_epi32(count, sixteen)), one);
             _mm512_store_si512(shade, shades);
             _mm512_store_si512(step, steps);
             const int32_t rowsInBlock = lastRow - y - block < 15 ? lastRow - y - block + 1 : 16;
@@ -177,10 +181,12 @@ struct SixteenRows {
                     const __m512i ramp = _mm512_add_epi32(_mm512_set1_epi64(shadePair),
                                                           _mm512_mullo_epi32(pairLanes, _mm512_set1_epi64(stepPair)));
                     const __m128i bytes = _mm512_castsi512_si128(_mm512_permutexvar_epi8(pick, ramp));
-                    _mm_mask_storeu_epi8(reinterpret_cast<void*>(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset[lane]))),
-                                         _load_mask16(&storeMask[lane]), bytes);
-                    _mm_mask_storeu_epi8(reinterpret_cast<void*>(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset[lane + 1]))),
-                                         _load_mask16(&storeMask[lane + 1]), bytes);
+                    _mm_mask_storeu_epi8(
+                        reinterpret_cast<void*>(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset[lane]))),
+                        _load_mask16(&storeMask[lane]), bytes);
+                    _mm_mask_storeu_epi8(
+                        reinterpret_cast<void*>(base + static_cast<uintptr_t>(static_cast<intptr_t>(offset[lane + 1]))),
+                        _load_mask16(&storeMask[lane + 1]), bytes);
                 }
             } else
 #endif
@@ -205,10 +211,10 @@ struct SixteenRows {
                     longer = static_cast<__mmask16>(longer & (longer - 1));
                     const int32_t lineStep = step[lane];
                     uint8_t* pixel = frame + offset[lane] + 16;
-                    __m512i ramp = _mm512_add_epi32(
-                        _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(shade[lane]) +
-                                                               16u * static_cast<uint32_t>(lineStep))),
-                        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(lineStep)));
+                    __m512i ramp =
+                        _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(shade[lane]) +
+                                                                                16u * static_cast<uint32_t>(lineStep))),
+                                         _mm512_mullo_epi32(lanes, _mm512_set1_epi32(lineStep)));
                     const __m512i sixteenSteps = _mm512_set1_epi32(fill::WrapMul(lineStep, 16));
                     int32_t rest = counts[lane] - 16;
                     for (; rest > 16; rest -= 16, pixel += 16) {
@@ -242,6 +248,7 @@ struct SixteenRows {
 void QUAVERS_FILL_NAME(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
                        int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                        uint8_t* frame) {
-    fill::FillTriangle<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    fill::FillTriangle<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom,
+                                    frame);
 }
 #undef QUAVERS_FILL_NAME

@@ -23,29 +23,25 @@
 #include <stdint.h>
 
 // The reference: plain C++, the readable definition of the fill.
-void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1,
-                                int16_t x2, int16_t y2, int16_t c2,
-                                int16_t x3, int16_t y3, int16_t c3,
-                                int16_t clipLeft, int16_t clipTop,
-                                int16_t clipRight, int16_t clipBottom,
-                                uint8_t* frame);
+void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                                int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                                int16_t clipBottom, uint8_t* frame);
 
 // x86-64 builds only (engine/fill_x86.cpp and the files it names).
 
 // Callable only where FillPathSupported says so.
-void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                            int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                            int16_t clipRight, int16_t clipBottom, uint8_t* frame);
-void FillShadedTriangleAvx512(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                              int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                              int16_t clipRight, int16_t clipBottom, uint8_t* frame);
-void FillShadedTriangleAvx512Vbmi(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                                  int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                                  int16_t clipRight, int16_t clipBottom, uint8_t* frame);
+void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                            int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                            int16_t clipBottom, uint8_t* frame);
+void FillShadedTriangleAvx512(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                              int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                              int16_t clipBottom, uint8_t* frame);
+void FillShadedTriangleAvx512Vbmi(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
+                                  int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
+                                  int16_t clipBottom, uint8_t* frame);
 
-using FillFunction = void (*)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-                              int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-                              uint8_t*);
+using FillFunction = void (*)(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
+                              int16_t, int16_t, int16_t, uint8_t*);
 
 enum class FillPath : uint8_t { Portable, Avx2, Avx512, Avx512Vbmi };
 constexpr FillPath AllFillPaths[] = {FillPath::Portable, FillPath::Avx2, FillPath::Avx512, FillPath::Avx512Vbmi};

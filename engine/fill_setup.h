@@ -23,9 +23,15 @@
 namespace {
 namespace fill {
 
-inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 // A 16-bit integer as 16.16 fixed point.
 inline int32_t ToFixed(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 16); }
 
@@ -76,8 +82,9 @@ struct ShortEdgeStart {
 inline ShortEdgeStart StartShortEdge(const RowWalk& walk) {
     const int32_t upperRows = walk.middleRow > walk.firstRow ? walk.middleRow - walk.firstRow : 0;
     return ShortEdgeStart{
-        upperRows, EdgePoint{WrapAdd(walk.shortPoint.x, WrapMul(upperRows, WrapSub(walk.upperStep.x, walk.lowerStep.x))),
-                             WrapAdd(walk.shortPoint.c, WrapMul(upperRows, WrapSub(walk.upperStep.c, walk.lowerStep.c)))}};
+        upperRows,
+        EdgePoint{WrapAdd(walk.shortPoint.x, WrapMul(upperRows, WrapSub(walk.upperStep.x, walk.lowerStep.x))),
+                  WrapAdd(walk.shortPoint.c, WrapMul(upperRows, WrapSub(walk.upperStep.c, walk.lowerStep.c)))}};
 }
 
 struct Corner {
@@ -94,9 +101,9 @@ inline void Exchange(Corner& p, Corner& q) {
 // as the walk says; ClipColumns is false when no span can reach past the
 // clip columns, so the rows need not clip them.
 template <class Rows>
-inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                         int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
-                         int16_t clipBottom, uint8_t* frame) {
+inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                         int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                         uint8_t* frame) {
     Corner a{x1, y1, c1}, b{x2, y2, c2}, c{x3, y3, c3};
     // Three strict exchanges in this order; corners on one row can still
     // pass each other through the other exchanges.
@@ -123,18 +130,21 @@ inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t
     walk.longStep = EdgePoint{EdgeStep(X1, X3, a.y, c.y), EdgeStep(C1, C3, a.y, c.y)};
 
     const int32_t rowsDown = walk.firstRow - a.y;  // 0 .. 65535, mostly 0
-    walk.longPoint = rowsDown == 0 ? EdgePoint{X1, C1}
-                                   : EdgePoint{WrapAdd(X1, WrapMul(rowsDown, walk.longStep.x)),
-                                               WrapAdd(C1, WrapMul(rowsDown, walk.longStep.c))};
+    walk.longPoint = rowsDown == 0
+        ? EdgePoint{X1, C1}
+        : EdgePoint{WrapAdd(X1, WrapMul(rowsDown, walk.longStep.x)), WrapAdd(C1, WrapMul(rowsDown, walk.longStep.c))};
     if (a.y == b.y) {
-        walk.shortPoint = EdgePoint{WrapAdd(X2, WrapMul(rowsDown, walk.lowerStep.x)), WrapAdd(C2, WrapMul(rowsDown, walk.lowerStep.c))};
+        walk.shortPoint = EdgePoint{WrapAdd(X2, WrapMul(rowsDown, walk.lowerStep.x)),
+                                    WrapAdd(C2, WrapMul(rowsDown, walk.lowerStep.c))};
     } else if (walk.firstRow <= b.y) {
-        walk.shortPoint = EdgePoint{WrapAdd(X1, WrapMul(rowsDown, walk.upperStep.x)), WrapAdd(C1, WrapMul(rowsDown, walk.upperStep.c))};
+        walk.shortPoint = EdgePoint{WrapAdd(X1, WrapMul(rowsDown, walk.upperStep.x)),
+                                    WrapAdd(C1, WrapMul(rowsDown, walk.upperStep.c))};
     } else {
         const int32_t upperRows = b.y - a.y;
         const int32_t lowerRows = walk.firstRow - b.y;
-        walk.shortPoint = EdgePoint{WrapAdd(WrapAdd(X1, WrapMul(upperRows, walk.upperStep.x)), WrapMul(lowerRows, walk.lowerStep.x)),
-                                    WrapAdd(WrapAdd(C1, WrapMul(upperRows, walk.upperStep.c)), WrapMul(lowerRows, walk.lowerStep.c))};
+        walk.shortPoint =
+            EdgePoint{WrapAdd(WrapAdd(X1, WrapMul(upperRows, walk.upperStep.x)), WrapMul(lowerRows, walk.lowerStep.x)),
+                      WrapAdd(WrapAdd(C1, WrapMul(upperRows, walk.upperStep.c)), WrapMul(lowerRows, walk.lowerStep.c))};
     }
 
     // A triangle whose corners all lie between the clip columns keeps every
@@ -143,7 +153,7 @@ inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t
     // 1/65536, under half a column when y3 - y1 < 32768, which the rounding
     // cannot carry past a corner's column.
     const bool insideColumns = a.x >= clipLeft && b.x >= clipLeft && c.x >= clipLeft && a.x <= clipRight &&
-                               b.x <= clipRight && c.x <= clipRight && c.y - a.y < 32768;
+        b.x <= clipRight && c.x <= clipRight && c.y - a.y < 32768;
     if (insideColumns)
         Rows::template Draw<false>(frame, walk);
     else

@@ -6,36 +6,33 @@
 
 namespace {
 
-void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                   int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                   int16_t clipRight, int16_t clipBottom, uint8_t* frame);
+void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                   int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                   uint8_t* frame);
 
 FillFunction currentFill = ChooseAndFill;
 
-void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                   int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                   int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
+void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                   int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                   uint8_t* frame) {
     currentFill = FillPathFunction(BestFillPath());
     currentFill(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }
 
 }  // namespace
 
-void FillShadedTriangle(int16_t x1, int16_t y1, int16_t c1,
-                        int16_t x2, int16_t y2, int16_t c2,
-                        int16_t x3, int16_t y3, int16_t c3,
-                        int16_t clipLeft, int16_t clipTop,
-                        int16_t clipRight, int16_t clipBottom,
+void FillShadedTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                        int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                         uint8_t* frame) {
     currentFill(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
 }
 
 const char* FillPathName(FillPath path) {
     switch (path) {
-        case FillPath::Avx2: return "avx2";
-        case FillPath::Avx512: return "avx512";
-        case FillPath::Avx512Vbmi: return "avx512vbmi";
-        case FillPath::Portable: break;
+    case FillPath::Avx2: return "avx2";
+    case FillPath::Avx512: return "avx512";
+    case FillPath::Avx512Vbmi: return "avx512vbmi";
+    case FillPath::Portable: break;
     }
     return "portable";
 }
@@ -43,13 +40,12 @@ const char* FillPathName(FillPath path) {
 bool FillPathSupported(FillPath path) {
     __builtin_cpu_init();
     switch (path) {
-        case FillPath::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-        case FillPath::Avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
-        case FillPath::Avx512Vbmi:
-            return FillPathSupported(FillPath::Avx512) && __builtin_cpu_supports("avx512vbmi");
-        case FillPath::Portable: break;
+    case FillPath::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    case FillPath::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+    case FillPath::Avx512Vbmi: return FillPathSupported(FillPath::Avx512) && __builtin_cpu_supports("avx512vbmi");
+    case FillPath::Portable: break;
     }
     return true;
 }
@@ -63,13 +59,15 @@ FillPath BestFillPath() {
 
 FillFunction FillPathFunction(FillPath path) {
     switch (path) {
-        case FillPath::Avx2: return FillShadedTriangleAvx2;
-        case FillPath::Avx512: return FillShadedTriangleAvx512;
-        case FillPath::Avx512Vbmi: return FillShadedTriangleAvx512Vbmi;
-        case FillPath::Portable: break;
+    case FillPath::Avx2: return FillShadedTriangleAvx2;
+    case FillPath::Avx512: return FillShadedTriangleAvx512;
+    case FillPath::Avx512Vbmi: return FillShadedTriangleAvx512Vbmi;
+    case FillPath::Portable: break;
     }
     return FillShadedTrianglePortable;
 }
 
 void UseFillFunction(FillFunction fill) { currentFill = fill; }
-FillFunction CurrentFillFunction() { return currentFill == ChooseAndFill ? FillPathFunction(BestFillPath()) : currentFill; }
+FillFunction CurrentFillFunction() {
+    return currentFill == ChooseAndFill ? FillPathFunction(BestFillPath()) : currentFill;
+}

@@ -11,9 +11,7 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-int16_t RoundHalfAway(double v) {
-    return static_cast<int16_t>(v < 0 ? -floor(-v + 0.5) : floor(v + 0.5));
-}
+int16_t RoundHalfAway(double v) { return static_cast<int16_t>(v < 0 ? -floor(-v + 0.5) : floor(v + 0.5)); }
 
 }  // namespace
 

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr uint32_t One = 0x80000000u;            // 1.0 in 1.31
-constexpr uint64_t PiScaled = 13493037705ull;    // round(pi * 2^32)
-constexpr uint32_t QuarterTurn = 16384;          // in 1/65536 turns
+constexpr uint32_t One = 0x80000000u;          // 1.0 in 1.31
+constexpr uint64_t PiScaled = 13493037705ull;  // round(pi * 2^32)
+constexpr uint32_t QuarterTurn = 16384;        // in 1/65536 turns
 constexpr uint32_t EighthTurn = 8192;
 
 // a * b for two 1.31 values, rounded to 1.31.
@@ -26,9 +26,7 @@ uint32_t Multiply(uint32_t a, uint32_t b) {
 
 // r (0..8192) 1/65536 turns in radians as 1.31: r * pi / 32768 * 2^31
 // = r * (pi * 2^32) / 2^16, one multiply and a rounded shift.
-uint32_t Radians(uint32_t r) {
-    return static_cast<uint32_t>((static_cast<uint64_t>(r) * PiScaled + (1u << 15)) >> 16);
-}
+uint32_t Radians(uint32_t r) { return static_cast<uint32_t>((static_cast<uint64_t>(r) * PiScaled + (1u << 15)) >> 16); }
 
 // sin x and cos x for 0 <= x <= pi/4 (1.31): the terms alternate and fall
 // fast, so the sums stay between 0 and 1.
@@ -81,9 +79,7 @@ uint32_t Turns(uint16_t i, uint16_t half) {
 
 }  // namespace
 
-int16_t ScaledSine(uint16_t i, uint16_t half, int16_t scale) {
-    return ScaledTurnSine(Turns(i, half), scale);
-}
+int16_t ScaledSine(uint16_t i, uint16_t half, int16_t scale) { return ScaledTurnSine(Turns(i, half), scale); }
 
 int16_t ScaledCosine(uint16_t i, uint16_t half, int16_t scale) {
     return ScaledTurnSine(Turns(i, half) + QuarterTurn, scale);

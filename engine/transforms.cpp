@@ -55,8 +55,8 @@ inline void Project(Point3& p, unsigned shift, int32_t distance) {
 
 }  // namespace
 
-void RotatePoints(const Point3& source, Point3& destination, uint16_t count,
-                  uint16_t xAngle, uint16_t yAngle, uint16_t zAngle) {
+void RotatePoints(const Point3& source, Point3& destination, uint16_t count, uint16_t xAngle, uint16_t yAngle,
+                  uint16_t zAngle) {
     const Turns turns = TurnsOf(xAngle, yAngle, zAngle);
     const Point3* from = &source;
     Point3* to = &destination;

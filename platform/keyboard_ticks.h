@@ -12,6 +12,9 @@
 // another thread; read once per frame by the frame cycle.
 extern uint8_t KeyTable[128];
 
+// The one key the show reads: Esc, set-1 code 1 (0x81 when released).
+constexpr uint8_t EscScanCode = 0x01;
+
 // The table rule for one byte from the keyboard: a code below 0x80 sets
 // its entry, any other byte clears entry (byte & 0x7F). Prefix bytes get no
 // special treatment.
@@ -23,9 +26,7 @@ inline void KeyboardByte(uint8_t code) {
 }
 
 // One whole read of an entry of the table.
-inline uint8_t KeyHeld(uint8_t code) {
-    return __atomic_load_n(&KeyTable[code & 0x7F], __ATOMIC_RELAXED);
-}
+inline uint8_t KeyHeld(uint8_t code) { return __atomic_load_n(&KeyTable[code & 0x7F], __ATOMIC_RELAXED); }
 
 // Start-up, once, before the graphics mode: key events start reaching
 // KeyTable, and the system's own keyboard handling stops.

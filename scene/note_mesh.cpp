@@ -1,5 +1,6 @@
 #include "scene/note_mesh.h"
 
+// clang-format off
 const Point3 NoteVertices[NoteVertexCount] = {
     // bottom cap, y = 0: stem, flag (outer edge, then inner edge), stem foot, head
     {-6, 0, -134}, {-6, 0, 178},   {7, 0, 178},    {22, 0, 120},   {51, 0, 83},
@@ -31,3 +32,4 @@ const Face NoteFaces[NoteFaceCount] = {
     {24, 25, 32}, {23, 24, 32}, {20, 21, 22}, {35, 36, 37}, {34, 35, 37}, {34, 37, 38},
     {33, 34, 38}, {33, 38, 20}, {32, 33, 20}, {32, 20, 22}, {32, 22, 23},
 };
+// clang-format on

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Bits, SmallTables,
                          ::testing::Values(SmallTableCase{0, {0, 0}, {256, -256}},
                                            SmallTableCase{1, {0, 0}, {256, -256}},
                                            SmallTableCase{2, {0, 256, 0, -256}, {256, 0, -256, 0}},
-                                           SmallTableCase{3, {0, 181, 256, 181, 0, -181, -256, -181},
+                                           SmallTableCase{3,
+                                                          {0, 181, 256, 181, 0, -181, -256, -181},
                                                           {256, 181, 0, -181, -256, -181, 0, 181}}));
 
 class LargestTables : public PreparedMachine, public ::testing::WithParamInterface<uint8_t> {};
@@ -77,8 +78,8 @@ TEST_F(ProgramTables, TellingEntries) {
         int i, sine, cosine;
     };
     const Entry entries[] = {
-        {0, 0, 256},    {1, 2, 256},     {85, 128, 222}, {128, 181, 181}, {256, 256, 0},
-        {512, 0, -256}, {768, -256, 0},  {769, -256, 2}, {1023, -2, 256},
+        {0, 0, 256},    {1, 2, 256},    {85, 128, 222}, {128, 181, 181}, {256, 256, 0},
+        {512, 0, -256}, {768, -256, 0}, {769, -256, 2}, {1023, -2, 256},
     };
     ASSERT_EQ(AngleMask, 1023);
     for (const Entry& e : entries) {
@@ -91,8 +92,10 @@ TEST_F(ProgramTables, PeakAndSymmetries) {
     EXPECT_EQ(SinTable[245], 255);
     EXPECT_EQ(SinTable[267], 255);
     for (int i = 0; i < 1024; ++i) {
-        if (i >= 246 && i <= 266) EXPECT_EQ(SinTable[i], 256) << "sine entry " << i;
-        else EXPECT_LT(SinTable[i], 256) << "sine entry " << i;
+        if (i >= 246 && i <= 266)
+            EXPECT_EQ(SinTable[i], 256) << "sine entry " << i;
+        else
+            EXPECT_LT(SinTable[i], 256) << "sine entry " << i;
         EXPECT_EQ(SinTable[(i + 512) % 1024], -SinTable[i]) << i;
         EXPECT_EQ(CosTable[(i + 512) % 1024], -CosTable[i]) << i;
         EXPECT_EQ(CosTable[i], SinTable[(i + 256) % 1024]) << i;
@@ -105,8 +108,8 @@ TEST_F(PreparedMachine, WaveTableCheckValues) {
     struct Entry {
         int i, value;
     };
-    const Entry entries[] = {{0, 0},    {1, 6},   {2, 13}, {16, 91},  {32, 128},
-                             {64, 0},   {96, -128}, {127, -6}, {128, 0}, {511, -6}};
+    const Entry entries[] = {{0, 0},  {1, 6},     {2, 13},   {16, 91}, {32, 128},
+                             {64, 0}, {96, -128}, {127, -6}, {128, 0}, {511, -6}};
     for (const Entry& e : entries) EXPECT_EQ(WaveTable[e.i], e.value) << "entry " << e.i;
     for (int i = 0; i < 512; ++i) {
         EXPECT_EQ(WaveTable[i], WaveTable[i % 128]) << "period of 128 at " << i;

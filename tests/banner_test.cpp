@@ -72,7 +72,7 @@ std::string FirstDifference(const uint8_t* actual, const std::vector<uint8_t>& e
     for (int i = 0; i < 64000; ++i)
         if (actual[i] != expected[i])
             return "column " + std::to_string(i % 320) + " row " + std::to_string(i / 320) + ": " +
-                   std::to_string(actual[i]) + " instead of " + std::to_string(expected[i]);
+                std::to_string(actual[i]) + " instead of " + std::to_string(expected[i]);
     return {};
 }
 
@@ -81,7 +81,8 @@ TEST(Font, StripHoldsTheGlyphTable) {
         for (int v = 0; v < 8; ++v)
             for (int u = 0; u < 8; ++u) {
                 const bool ink = GlyphRows[g - 1][v] & (0x80 >> u);
-                EXPECT_EQ(FontBitmap.bytes[v * 320 + (g - 1) * 8 + u] != 0, ink) << "glyph " << g << " u " << u << " v " << v;
+                EXPECT_EQ(FontBitmap.bytes[v * 320 + (g - 1) * 8 + u] != 0, ink)
+                    << "glyph " << g << " u " << u << " v " << v;
             }
 }
 
@@ -161,8 +162,7 @@ TEST_P(BannerState, TimerAndSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BannerState,
-    ::testing::Values(BannerCase{"first step", 0, 1, 1, 1, 1, 35},
-                      BannerCase{"149 stays", 148, 1, 1, 149, 1, 35},
+    ::testing::Values(BannerCase{"first step", 0, 1, 1, 1, 1, 35}, BannerCase{"149 stays", 148, 1, 1, 149, 1, 35},
                       BannerCase{"exactly 150 switches to text 2", 149, 1, 1, 0, 2, 50},
                       BannerCase{"and back to text 1", 149, 2, 1, 0, 1, 35},
                       BannerCase{"the excess is not carried", 100, 1, 200, 44, 1, 35},

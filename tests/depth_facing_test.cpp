@@ -48,18 +48,15 @@ TEST_P(Sort, OrderOfFaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sort,
-    ::testing::Values(
-        SortCase{"equal depths are split, not kept in order", {5, 5, 5, 7, 5}, 5, {4, 5, 3, 1, 2}},
-        SortCase{"ascending turns round", {1, 2, 3, 4}, 4, {4, 3, 2, 1}},
-        SortCase{"descending stays", {9, 4, 2, -1}, 4, {1, 2, 3, 4}},
-        SortCase{"only the first count records", {1, 2, 3, 4}, 2, {2, 1, 3, 4}},
-        SortCase{"count 1", {1, 2, 3}, 1, {1, 2, 3}},
-        SortCase{"count 0", {1, 2, 3}, 0, {1, 2, 3}},
-        SortCase{"negative count", {1, 2, 3}, -3, {1, 2, 3}},
-        SortCase{"ends of the 32-bit range", {Min32, Max32, 0, -1, Max32, Min32}, 6, {2, 5, 3, 4, 6, 1}},
-        SortCase{"all equal", {3, 3, 3, 3, 3, 3}, 6, {4, 5, 6, 1, 2, 3}},
-        SortCase{"pivot smallest", {0, 5, 5, 9, 1}, 5, {4, 3, 2, 5, 1}}));
-
+    ::testing::Values(SortCase{"equal depths are split, not kept in order", {5, 5, 5, 7, 5}, 5, {4, 5, 3, 1, 2}},
+                      SortCase{"ascending turns round", {1, 2, 3, 4}, 4, {4, 3, 2, 1}},
+                      SortCase{"descending stays", {9, 4, 2, -1}, 4, {1, 2, 3, 4}},
+                      SortCase{"only the first count records", {1, 2, 3, 4}, 2, {2, 1, 3, 4}},
+                      SortCase{"count 1", {1, 2, 3}, 1, {1, 2, 3}}, SortCase{"count 0", {1, 2, 3}, 0, {1, 2, 3}},
+                      SortCase{"negative count", {1, 2, 3}, -3, {1, 2, 3}},
+                      SortCase{"ends of the 32-bit range", {Min32, Max32, 0, -1, Max32, Min32}, 6, {2, 5, 3, 4, 6, 1}},
+                      SortCase{"all equal", {3, 3, 3, 3, 3, 3}, 6, {4, 5, 6, 1, 2, 3}},
+                      SortCase{"pivot smallest", {0, 5, 5, 9, 1}, 5, {4, 3, 2, 5, 1}}));
 
 TEST(SortDepthRecords, MatchesTheMethodOnManyInputs) {
     std::mt19937 random(2024);

@@ -53,7 +53,8 @@ TEST_P(FillCases, Pixels) {
         for (const Row& r : c.rows)
             for (int x = 0; x < 320; ++x) {
                 const int k = x - r.firstColumn;
-                const int expected = (k >= 0 && k < static_cast<int>(r.values.size())) ? (r.values[k] & 0xFF) : background;
+                const int expected =
+                    (k >= 0 && k < static_cast<int>(r.values.size())) ? (r.values[k] & 0xFF) : background;
                 ASSERT_EQ(f.At(x, r.row), expected) << c.what << ": row " << r.row << " column " << x;
             }
         for (int y = 0; y < 200; ++y) {
@@ -66,6 +67,7 @@ TEST_P(FillCases, Pixels) {
 
 const Clip Scene{};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SpecifiedCases, FillCases,
     ::testing::Values(
@@ -131,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Scene,
                  {{16, 0, std::vector<int>(318, 50)}, {174, 0, std::vector<int>(319, 50)}, {175, 0, {50}}, {176, 0, {}}},
                  16, 175}));
+// clang-format on
 
 // The middle row of the top-clip case, drawn with and without the clip:
 // the rows above the clip rectangle only move the edge points.

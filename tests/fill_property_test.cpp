@@ -39,8 +39,8 @@ struct Case {
 };
 
 void Engine(const Case& t, int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t* frame) {
-    FillShadedTriangle(t.x[0], t.y[0], t.c[0], t.x[1], t.y[1], t.c[1], t.x[2], t.y[2], t.c[2], left, top, right,
-                       bottom, frame);
+    FillShadedTriangle(t.x[0], t.y[0], t.c[0], t.x[1], t.y[1], t.c[1], t.x[2], t.y[2], t.c[2], left, top, right, bottom,
+                       frame);
 }
 
 int16_t Between(std::mt19937& random, int low, int high) {
@@ -51,38 +51,36 @@ int16_t Between(std::mt19937& random, int low, int high) {
 // or anywhere in 16 bits (where the corner differences wrap).
 int16_t Coordinate(std::mt19937& random, int screenLow, int screenHigh) {
     switch (random() % 3) {
-        case 0: return Between(random, screenLow - 300, screenHigh + 300);
-        case 1: return Between(random, -5000, 5000);
-        default: return Between(random, -32768, 32767);
+    case 0: return Between(random, screenLow - 300, screenHigh + 300);
+    case 1: return Between(random, -5000, 5000);
+    default: return Between(random, -32768, 32767);
     }
 }
 
-int16_t Shade(std::mt19937& random) {
-    return random() % 2 ? Between(random, 0, 255) : Between(random, -32768, 32767);
-}
+int16_t Shade(std::mt19937& random) { return random() % 2 ? Between(random, 0, 255) : Between(random, -32768, 32767); }
 
 void RandomClip(std::mt19937& random, Case& t) {
     switch (random() % 10) {
-        case 0:  // empty across
-            t.left = Between(random, 1, 319);
-            t.right = Between(random, 0, t.left - 1);
-            t.top = Between(random, 0, 199);
-            t.bottom = Between(random, t.top, 199);
-            return;
-        case 1:  // empty down
-            t.top = Between(random, 1, 199);
-            t.bottom = Between(random, 0, t.top - 1);
-            t.left = Between(random, 0, 319);
-            t.right = Between(random, t.left, 319);
-            return;
-        case 2:  // the scene's
-            t.left = 0, t.top = 16, t.right = 319, t.bottom = 183;
-            return;
-        default:
-            t.left = Between(random, 0, 319);
-            t.right = Between(random, t.left, 319);
-            t.top = Between(random, 0, 199);
-            t.bottom = Between(random, t.top, 199);
+    case 0:  // empty across
+        t.left = Between(random, 1, 319);
+        t.right = Between(random, 0, t.left - 1);
+        t.top = Between(random, 0, 199);
+        t.bottom = Between(random, t.top, 199);
+        return;
+    case 1:  // empty down
+        t.top = Between(random, 1, 199);
+        t.bottom = Between(random, 0, t.top - 1);
+        t.left = Between(random, 0, 319);
+        t.right = Between(random, t.left, 319);
+        return;
+    case 2:  // the scene's
+        t.left = 0, t.top = 16, t.right = 319, t.bottom = 183;
+        return;
+    default:
+        t.left = Between(random, 0, 319);
+        t.right = Between(random, t.left, 319);
+        t.top = Between(random, 0, 199);
+        t.bottom = Between(random, t.top, 199);
     }
 }
 
@@ -103,7 +101,7 @@ std::string FirstDifference(const uint8_t* actual, const uint8_t* expected) {
     for (int i = 0; i < 64000; ++i)
         if (actual[i] != expected[i])
             return "column " + std::to_string(i % 320) + " row " + std::to_string(i / 320) + ": " +
-                   std::to_string(actual[i]) + " instead of " + std::to_string(expected[i]);
+                std::to_string(actual[i]) + " instead of " + std::to_string(expected[i]);
     return {};
 }
 
@@ -131,7 +129,8 @@ TEST(FillProperty, ClippedEqualsWholeFrameCutToTheRectangle) {
         memset(expected.data(), background, expected.size());
         if (t.left <= t.right)
             for (int y = t.top; y <= t.bottom; ++y)
-                memcpy(&expected[y * 320 + t.left], whole.frame() + y * 320 + t.left, static_cast<size_t>(t.right - t.left + 1));
+                memcpy(&expected[y * 320 + t.left], whole.frame() + y * 320 + t.left,
+                       static_cast<size_t>(t.right - t.left + 1));
         const std::string difference = FirstDifference(clipped.frame(), expected.data());
         ASSERT_EQ(difference, "") << "triangle " << n << ": " << t.Describe();
         if (n % 1000 == 999 || n == Triangles - 1) {

@@ -53,13 +53,13 @@ TEST_P(OneFrame, Advances) {
     EXPECT_EQ(driverState.wavePhase, c.phaseAfter) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OneFrame,
-                         ::testing::Values(StateCase{"step 3", 0, 0, 2, 24, 3},
-                                           StateCase{"angle wraps: 1020 + 8 = 4", 1020, 0, 0, 4, 1},
-                                           StateCase{"largest step from the largest angle", 1023, 0, 254, (1023 + 8 * 255) & 1023, 255},
-                                           StateCase{"phase wraps 255 -> 0", 0, 255, 0, 8, 0},
-                                           StateCase{"step 0 leaves both", 700, 77, 255, 700, 77},
-                                           StateCase{"256 ticks are step 1", 0, 10, 256, 8, 11}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneFrame,
+    ::testing::Values(StateCase{"step 3", 0, 0, 2, 24, 3}, StateCase{"angle wraps: 1020 + 8 = 4", 1020, 0, 0, 4, 1},
+                      StateCase{"largest step from the largest angle", 1023, 0, 254, (1023 + 8 * 255) & 1023, 255},
+                      StateCase{"phase wraps 255 -> 0", 0, 255, 0, 8, 0},
+                      StateCase{"step 0 leaves both", 700, 77, 255, 700, 77},
+                      StateCase{"256 ticks are step 1", 0, 10, 256, 8, 11}));
 
 // Frame n shows wavePhase = s(1) + ... + s(n) mod 256 and angleY =
 // 8 (s(1) + ... + s(n - 1)) mod 1024: the phase advances before the
@@ -114,12 +114,13 @@ TEST_P(KeysDuringFrame3, FramesShown) {
     EXPECT_EQ(Presents(), c.framesShown) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeysDuringFrame3,
-                         ::testing::Values(KeyCase{"Esc held ends the show after this frame", {0x01}, 3},
-                                           KeyCase{"Esc pressed and released between two tests is not seen", {0x01, 0x81}, 6},
-                                           KeyCase{"other keys held do nothing", {0x1C, 0x39, 0x02, 0x00, 0x7F, 0x60}, 6},
-                                           KeyCase{"an extended key with Esc's code after a prefix ends it", {0xE0, 0x01}, 3},
-                                           KeyCase{"Esc then a prefix that clears 0x60 only", {0x01, 0xE0}, 3},
-                                           KeyCase{"repeated Esc, then released", {0x01, 0x01, 0x01, 0x81}, 6}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeysDuringFrame3,
+    ::testing::Values(KeyCase{"Esc held ends the show after this frame", {0x01}, 3},
+                      KeyCase{"Esc pressed and released between two tests is not seen", {0x01, 0x81}, 6},
+                      KeyCase{"other keys held do nothing", {0x1C, 0x39, 0x02, 0x00, 0x7F, 0x60}, 6},
+                      KeyCase{"an extended key with Esc's code after a prefix ends it", {0xE0, 0x01}, 3},
+                      KeyCase{"Esc then a prefix that clears 0x60 only", {0x01, 0xE0}, 3},
+                      KeyCase{"repeated Esc, then released", {0x01, 0x01, 0x01, 0x81}, 6}));
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST_F(GoldenFrames, Pictures) {
         const std::string golden = GoldenDirectory + "/" + PictureName(frame);
         std::string error;
         if (Recording()) {
-            ASSERT_TRUE(pictures::WriteIndexedPng(golden, pixels.data(), 320, 200, replay->palette, true, error)) << error;
+            ASSERT_TRUE(pictures::WriteIndexedPng(golden, pixels.data(), 320, 200, replay->palette, true, error))
+                << error;
             continue;
         }
         quavers_test::PngFile png;
@@ -169,8 +170,8 @@ TEST_F(GoldenFrames, Pictures) {
         std::string writeError;
         pictures::WriteIndexedPng(actualPath, pixels.data(), 320, 200, replay->palette, true, writeError);
         pictures::WriteRgbPng(diffPath, diff.data(), 320, 200, writeError);
-        ADD_FAILURE() << "frame " << frame << ": " << differing << " pixels differ from " << golden
-                      << "; wrote " << actualPath << " and " << diffPath << " (differing pixels red) " << writeError;
+        ADD_FAILURE() << "frame " << frame << ": " << differing << " pixels differ from " << golden << "; wrote "
+                      << actualPath << " and " << diffPath << " (differing pixels red) " << writeError;
     }
 }
 

@@ -40,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TickList,
                          ::testing::Values(ListCase{"5", true, {5}}, ListCase{"0*3", true, {0, 0, 0}},
                                            ListCase{"1,2*2,3", true, {1, 2, 2, 3}},
                                            ListCase{"255,256,4294967295", true, {255, 256, 4294967295u}},
-                                           ListCase{"", false, {}}, ListCase{",", false, {}},
-                                           ListCase{"1,", false, {}}, ListCase{"1,,2", false, {}},
-                                           ListCase{"1*", false, {}}, ListCase{"*2", false, {}},
-                                           ListCase{"1*0", false, {}}, ListCase{"a", false, {}},
-                                           ListCase{"1 2", false, {}}, ListCase{"-1", false, {}},
-                                           ListCase{"4294967296", false, {}}, ListCase{"1*2*3", false, {}}));
+                                           ListCase{"", false, {}}, ListCase{",", false, {}}, ListCase{"1,", false, {}},
+                                           ListCase{"1,,2", false, {}}, ListCase{"1*", false, {}},
+                                           ListCase{"*2", false, {}}, ListCase{"1*0", false, {}},
+                                           ListCase{"a", false, {}}, ListCase{"1 2", false, {}},
+                                           ListCase{"-1", false, {}}, ListCase{"4294967296", false, {}},
+                                           ListCase{"1*2*3", false, {}}));
 
 TEST(TickList, LongRepeats) {
     std::vector<uint32_t> ticks;

@@ -64,7 +64,8 @@ TEST_P(TickStep, Steps) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TickStep,
                          ::testing::Values(TickCase{"no tick gives the minimum, twice", 1, {0, 0}, {1, 1}},
-                                           TickCase{"255 ticks give 0, 256 give 1", 1, {255, 256, 511, 512}, {0, 1, 0, 1}},
+                                           TickCase{
+                                               "255 ticks give 0, 256 give 1", 1, {255, 256, 511, 512}, {0, 1, 0, 1}},
                                            TickCase{"each tick counts once", 1, {3, 0, 7}, {4, 1, 8}},
                                            TickCase{"another minimum", 5, {0, 251, 1}, {5, 0, 6}}));
 

@@ -19,20 +19,20 @@ using headless::Event;
 
 const char* Name(Call c) {
     switch (c) {
-        case Call::GetMem: return "GetMem";
-        case Call::FreeMem: return "FreeMem";
-        case Call::SetVideoMode: return "SetVideoMode";
-        case Call::SetDacEntry: return "SetDacEntry";
-        case Call::WaitVerticalRetrace: return "WaitVerticalRetrace";
-        case Call::PresentFrame: return "PresentFrame";
-        case Call::ClearFrame: return "ClearFrame";
-        case Call::WriteTextLine: return "WriteTextLine";
-        case Call::SetCellAttribute: return "SetCellAttribute";
-        case Call::InstallKeyboardHandler: return "InstallKeyboardHandler";
-        case Call::RestoreKeyboardHandler: return "RestoreKeyboardHandler";
-        case Call::ResetTickStep: return "ResetTickStep";
-        case Call::TakeTickStep: return "TakeTickStep";
-        case Call::RunError: return "RunError";
+    case Call::GetMem: return "GetMem";
+    case Call::FreeMem: return "FreeMem";
+    case Call::SetVideoMode: return "SetVideoMode";
+    case Call::SetDacEntry: return "SetDacEntry";
+    case Call::WaitVerticalRetrace: return "WaitVerticalRetrace";
+    case Call::PresentFrame: return "PresentFrame";
+    case Call::ClearFrame: return "ClearFrame";
+    case Call::WriteTextLine: return "WriteTextLine";
+    case Call::SetCellAttribute: return "SetCellAttribute";
+    case Call::InstallKeyboardHandler: return "InstallKeyboardHandler";
+    case Call::RestoreKeyboardHandler: return "RestoreKeyboardHandler";
+    case Call::ResetTickStep: return "ResetTickStep";
+    case Call::TakeTickStep: return "TakeTickStep";
+    case Call::RunError: return "RunError";
     }
     return "?";
 }
@@ -59,7 +59,7 @@ void ExpectSameCalls(const std::vector<Event>& actual, const std::vector<Event>&
 
 std::vector<Event> StartUpCalls() {
     std::vector<Event> calls = {
-        {Call::GetMem, 64000}, {Call::ClearFrame}, {Call::GetMem, 2048}, {Call::GetMem, 2048},
+        {Call::GetMem, 64000},          {Call::ClearFrame},         {Call::GetMem, 2048}, {Call::GetMem, 2048},
         {Call::InstallKeyboardHandler}, {Call::SetVideoMode, 0x13},
     };
     for (uint32_t i = 0; i < 256; ++i) calls.push_back({Call::SetDacEntry, i, 0, i >> 2, i >> 3});
@@ -77,7 +77,9 @@ std::string FarewellText() {
 }
 
 std::vector<Event> EndCalls() {
-    std::vector<Event> calls = {{Call::SetVideoMode, 3}, {Call::RestoreKeyboardHandler}, {Call::FreeMem, 64000},
+    std::vector<Event> calls = {{Call::SetVideoMode, 3},
+                                {Call::RestoreKeyboardHandler},
+                                {Call::FreeMem, 64000},
                                 {Call::WriteTextLine, static_cast<uint32_t>(FarewellText().size())}};
     for (uint32_t i = 0; i <= 5; ++i) calls.push_back({Call::SetDacEntry, i, 0, 8 * i, 2 * i});
     for (uint32_t j = 0; j < 80; ++j) calls.push_back({Call::SetCellAttribute, j, 0, ((5 - j / 15) << 4) + 15});
@@ -108,7 +110,7 @@ TEST(ProgramSequence, PaletteInForceDuringTheShow) {
     } seen{};
     headless::Hooks hooks;
     hooks.user = &seen;
-    hooks.present = [](const uint8_t*, const uint8_t (*palette)[3], uint32_t, void* user) {
+    hooks.present = [](const uint8_t*, const uint8_t(*palette)[3], uint32_t, void* user) {
         memcpy(static_cast<Seen*>(user)->palette, palette, sizeof(Seen::palette));
     };
     headless::Script script;
@@ -155,7 +157,9 @@ TEST(Farewell, StandardOutputBytes) {
     std::string seen;
     headless::Hooks hooks;
     hooks.user = &seen;
-    hooks.output = [](const char* bytes, size_t count, void* user) { static_cast<std::string*>(user)->append(bytes, count); };
+    hooks.output = [](const char* bytes, size_t count, void* user) {
+        static_cast<std::string*>(user)->append(bytes, count);
+    };
     ASSERT_EQ(headless::Run(script, hooks), 0);
     const std::string expected = FarewellText() + "\r\n\r\nCode: Pelwinke/QeLM\r\n";
     EXPECT_EQ(headless::LastMachine().standardOutput, expected);

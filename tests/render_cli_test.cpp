@@ -36,8 +36,7 @@ std::string TempDirectory() {
     return pattern;
 }
 
-Result RunRender(const std::vector<std::string>& arguments, const std::string& directory,
-                 ChildOptions options = {}) {
+Result RunRender(const std::vector<std::string>& arguments, const std::string& directory, ChildOptions options = {}) {
     std::vector<std::string> argv = {QUAVERS_RENDER};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     options.captureDirectory = directory;
@@ -46,7 +45,7 @@ Result RunRender(const std::vector<std::string>& arguments, const std::string& d
 
 std::string Farewell() {
     return std::string(" Now you've seen the notes, get them at: QUENTOBRIX - ") + DialUpNumber +
-           "\r\n\r\nCode: Pelwinke/QeLM\r\n";
+        "\r\n\r\nCode: Pelwinke/QeLM\r\n";
 }
 
 // The show's palette in 8-bit components, as the pictures must carry it.
@@ -84,7 +83,8 @@ TEST_P(RenderHeap, RunErrorLineAndCode) {
     const Result r = RunRender({"--heap", GetParam().heap, "--ticks", "0*2"}, directory);
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
     if (GetParam().exitCode == 203) {
-        EXPECT_TRUE(std::regex_match(r.out, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << r.out;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+            << r.out;
     } else {
         EXPECT_EQ(r.out, Farewell());
     }
@@ -125,7 +125,8 @@ TEST_P(RenderArguments, ExitCodeAndFirstLine) {
     EXPECT_TRUE(std::regex_match(first, std::regex(c.firstLine))) << "first line: " << first;
     if (c.exitCode == 2) {
         // the reason, then how to call; no file made
-        EXPECT_TRUE(std::regex_match(said, std::regex("quavers-render: [^\n]*\nusage: quavers-render [^\n]*\n"))) << said;
+        EXPECT_TRUE(std::regex_match(said, std::regex("quavers-render: [^\n]*\nusage: quavers-render [^\n]*\n")))
+            << said;
         EXPECT_TRUE(std::filesystem::is_empty(work));
     }
 }
@@ -137,10 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RenderArguments,
     ::testing::Values(
         ArgumentCase{{"--help"}, 0, true, "The show on a modelled PC .*"},
-        ArgumentCase{{"-h"}, 0, true, "The show on a modelled PC .*"},
-        ArgumentCase{{"--version"}, 0, true, Version},
-        ArgumentCase{{"--ticks", "0*2"}, 0, true, Farewell1},
-        ArgumentCase{{"--ticks=0*2"}, 0, true, Farewell1},
+        ArgumentCase{{"-h"}, 0, true, "The show on a modelled PC .*"}, ArgumentCase{{"--version"}, 0, true, Version},
+        ArgumentCase{{"--ticks", "0*2"}, 0, true, Farewell1}, ArgumentCase{{"--ticks=0*2"}, 0, true, Farewell1},
         ArgumentCase{{"--realtime=0.1", "--quiet"}, 0, true, Farewell1},
         ArgumentCase{{}, 2, false, "quavers-render: give --ticks or --realtime"},
         ArgumentCase{{"--ticks"}, 2, false, "quavers-render: --ticks needs a value"},
@@ -157,9 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--ticks", "-1"}, 2, false, "quavers-render: --ticks '-1': .*"},
         // a newline in an argument cannot split the message
         ArgumentCase{{"--ticks", "1\n2"}, 2, false, "quavers-render: --ticks '1\\\\n2': .*"},
-        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "a'b\x1b"}, 2, false,
+        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "a'b\x1b"},
+                     2,
+                     false,
                      "quavers-render: --fps 'a\\\\'b\\\\x1B': .*"},
-        ArgumentCase{{"--ticks", "0", "--realtime", "1"}, 2, false, "quavers-render: give one of --ticks and --realtime, once"},
+        ArgumentCase{
+            {"--ticks", "0", "--realtime", "1"}, 2, false, "quavers-render: give one of --ticks and --realtime, once"},
         ArgumentCase{{"--realtime", "0"}, 2, false, "quavers-render: --realtime '0': .*"},
         ArgumentCase{{"--realtime", "abc"}, 2, false, "quavers-render: --realtime 'abc': .*"},
         ArgumentCase{{"--ticks", "0", "--heap", "x"}, 2, false, "quavers-render: --heap 'x': .*"},
@@ -168,12 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "0"}, 2, false, "quavers-render: --fps '0': .*"},
         ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "0.5"}, 2, false, "quavers-render: --fps '0.5': .*"},
         ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "241"}, 2, false, "quavers-render: --fps '241': .*"},
-        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "60.0001"}, 2, false, "quavers-render: --fps '60.0001': .*"},
+        ArgumentCase{
+            {"--ticks", "0", "--video", "x.mkv", "--fps", "60.0001"}, 2, false, "quavers-render: --fps '60.0001': .*"},
         // a GIF cannot keep the PC's rate: browsers slow delays under 2/100 s
-        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "70.086"}, 2, false, "quavers-render: --fps: a GIF plays at most 50 .*"},
-        ArgumentCase{{"--ticks", "0", "--fps", "25"}, 2, false, "quavers-render: --fps sets the rate of --gif or --video"},
-        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "0x1"}, 2, false, "quavers-render: --scale '0x1': .*"},
-        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "13x1"}, 2, false, "quavers-render: --scale '13x1': .*"},
+        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "70.086"},
+                     2,
+                     false,
+                     "quavers-render: --fps: a GIF plays at most 50 .*"},
+        ArgumentCase{
+            {"--ticks", "0", "--fps", "25"}, 2, false, "quavers-render: --fps sets the rate of --gif or --video"},
+        ArgumentCase{
+            {"--ticks", "0", "--video", "x.mkv", "--scale", "0x1"}, 2, false, "quavers-render: --scale '0x1': .*"},
+        ArgumentCase{
+            {"--ticks", "0", "--video", "x.mkv", "--scale", "13x1"}, 2, false, "quavers-render: --scale '13x1': .*"},
         ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "2"}, 2, false, "quavers-render: --scale '2': .*"},
         ArgumentCase{{"--ticks", "0", "--scale", "2x2"}, 2, false, "quavers-render: --scale enlarges a --video only"}));
 
@@ -181,16 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RenderCli, HelpListsEveryOption) {
     const Result r = RunRender({"--help"}, directory);
     ASSERT_EQ(r.exitCode, 0);
-    for (const char* option : {"--ticks LIST", "--realtime SECONDS", "--raw FILE", "--png DIR", "--gif FILE",
-                               "--video FILE", "--fps RATE", "--scale WxH", "--heap BYTES", "--quiet", "--help",
-                               "--version"}) {
+    for (const char* option :
+         {"--ticks LIST", "--realtime SECONDS", "--raw FILE", "--png DIR", "--gif FILE", "--video FILE", "--fps RATE",
+          "--scale WxH", "--heap BYTES", "--quiet", "--help", "--version"}) {
         EXPECT_TRUE(std::regex_search(r.out, std::regex(std::string("\n  (-h, )?") + option + " ")))
             << option << " has no line of its own";
     }
     const Result bad = RunRender({}, directory);
-    for (const char* option : {"--ticks", "--realtime", "--raw", "--png", "--gif", "--video", "--fps", "--scale",
-                               "--heap", "--quiet"})
-        EXPECT_TRUE(std::regex_search(bad.err, std::regex(std::string(option) + "[ \\]]"))) << option << " missing from " << bad.err;
+    for (const char* option :
+         {"--ticks", "--realtime", "--raw", "--png", "--gif", "--video", "--fps", "--scale", "--heap", "--quiet"})
+        EXPECT_TRUE(std::regex_search(bad.err, std::regex(std::string(option) + "[ \\]]")))
+            << option << " missing from " << bad.err;
 }
 
 class RenderUnwritable : public RenderCli, public ::testing::WithParamInterface<std::vector<std::string>> {};
@@ -428,7 +438,10 @@ TEST_P(RenderFileModes, FollowTheUmask) {
     const struct {
         std::string path;
         mode_t mode;
-    } files[] = {{"/f.raw", 0666}, {"/f.gif", 0666}, {"/f.mkv", 0666}, {"/pictures", 0777},
+    } files[] = {{"/f.raw", 0666},
+                 {"/f.gif", 0666},
+                 {"/f.mkv", 0666},
+                 {"/pictures", 0777},
                  {"/pictures/frame_000001.png", 0666}};
     for (const auto& f : files) {
         struct stat info;
@@ -449,7 +462,8 @@ TEST_P(RenderBrokenOutput, FilesCompleteAndExit1) {
     const std::string raw = directory + "/f.raw", gif = directory + "/f.gif";
     const Result r = RunRender({"--ticks", "0*5", "--raw", raw, "--gif", gif}, directory, options);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("quavers-render: cannot write to standard output: [^\n]+\n"))) << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("quavers-render: cannot write to standard output: [^\n]+\n")))
+        << r.err;
     const std::string bytes = ReadWholeFile(raw);
     ASSERT_EQ(bytes.size(), 5u * 64000u);
     const std::vector<std::vector<uint8_t>> frames = FramesOf({0, 0, 0, 0, 0});
@@ -465,10 +479,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderBrokenOutput,
                          ::testing::Values(StandardOutput::Closed, StandardOutput::NoReader, StandardOutput::Full),
                          [](const ::testing::TestParamInfo<StandardOutput>& info) {
                              switch (info.param) {
-                                 case StandardOutput::Closed: return std::string("Closed");
-                                 case StandardOutput::NoReader: return std::string("PipeWithoutReader");
-                                 case StandardOutput::Full: return std::string("DeviceFull");
-                                 default: return std::string("Captured");
+                             case StandardOutput::Closed: return std::string("Closed");
+                             case StandardOutput::NoReader: return std::string("PipeWithoutReader");
+                             case StandardOutput::Full: return std::string("DeviceFull");
+                             default: return std::string("Captured");
                              }
                          });
 

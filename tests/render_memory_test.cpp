@@ -32,8 +32,7 @@ TEST(RenderMemory, FlatOverTwoMillionFrames) {
     ASSERT_GT(shortRun, 0);
     // the tick list (at most 16 MB while built) and 8 MB to spare; an event
     // log kept for every frame would add well over 100 MB
-    EXPECT_LT(longRun - shortRun, 24 * 1024) << shortRun << " KB for 2,000 frames, " << longRun
-                                             << " KB for 2,000,000";
+    EXPECT_LT(longRun - shortRun, 24 * 1024) << shortRun << " KB for 2,000 frames, " << longRun << " KB for 2,000,000";
     RecordProperty("peak_kb_2000", std::to_string(shortRun));
     RecordProperty("peak_kb_2000000", std::to_string(longRun));
 }

@@ -34,7 +34,7 @@ using quavers_test::ChildResult;
 struct Decoded {
     std::string error;
     int width = 0, height = 0;
-    AVRational aspect{0, 1};     // the stream's sample aspect ratio
+    AVRational aspect{0, 1};  // the stream's sample aspect ratio
     AVRational timeBase{0, 1};
     AVRational frameRate{0, 1};  // as the container declares it
     std::string codec;
@@ -47,8 +47,9 @@ struct Decoded {
 // lossy files declare).
 std::vector<uint8_t> ToYuv420(const std::vector<uint8_t>& rgb, int width, int height) {
     std::vector<uint8_t> yuv(static_cast<size_t>(width) * height * 3 / 2);
-    SwsContext* convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
-                                         SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    SwsContext* convert =
+        sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
     const uint8_t* in[1] = {rgb.data()};
     const int inStride[1] = {width * 3};
     uint8_t* out[3] = {yuv.data(), yuv.data() + width * height, yuv.data() + width * height * 5 / 4};
@@ -78,7 +79,8 @@ Decoded Decode(const std::string& path) {
         d.error = "no video stream";
     } else {
         AVStream* stream = format->streams[index];
-        d.aspect = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : stream->codecpar->sample_aspect_ratio;
+        d.aspect =
+            stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : stream->codecpar->sample_aspect_ratio;
         d.timeBase = stream->time_base;
         d.frameRate = stream->avg_frame_rate;
         d.codec = avcodec_get_name(stream->codecpar->codec_id);
@@ -91,10 +93,10 @@ Decoded Decode(const std::string& path) {
         auto receive = [&]() {
             while (avcodec_receive_frame(codec, frame) == 0) {
                 if (!convert)
-                    convert = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                             frame->width, frame->height, AV_PIX_FMT_RGB24,
-                                             SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                             nullptr);
+                    convert =
+                        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       frame->width, frame->height, AV_PIX_FMT_RGB24,
+                                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
                 std::vector<uint8_t> rgb(static_cast<size_t>(frame->width) * frame->height * 3);
                 uint8_t* planes[1] = {rgb.data()};
                 const int strides[1] = {frame->width * 3};
@@ -106,7 +108,8 @@ Decoded Decode(const std::string& path) {
                     uint8_t* out = yuv.data();
                     for (int p = 0; p < 3; ++p) {
                         const int pw = p ? w / 2 : w, ph = p ? h / 2 : h;
-                        for (int y = 0; y < ph; ++y, out += pw) memcpy(out, frame->data[p] + y * frame->linesize[p], pw);
+                        for (int y = 0; y < ph; ++y, out += pw)
+                            memcpy(out, frame->data[p] + y * frame->linesize[p], pw);
                     }
                     d.yuv.push_back(std::move(yuv));
                 }
@@ -136,7 +139,8 @@ std::vector<uint8_t> Expected(const std::vector<uint8_t>& frame, const uint8_t (
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint8_t index = frame[(y / sy) * 320 + x / sx];
-            for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * width + x) * 3 + c] = vga::Scale6To8(palette[index][c]);
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<size_t>(y) * width + x) * 3 + c] = vga::Scale6To8(palette[index][c]);
         }
     return rgb;
 }
@@ -186,10 +190,10 @@ struct VideoCase {
     const char* name;
     std::vector<std::string> extra;  // more arguments
     const char* codec;
-    int sx, sy;                      // the enlargement the file must have
-    int aspectNum, aspectDen;        // its declared pixel aspect
+    int sx, sy;                        // the enlargement the file must have
+    int aspectNum, aspectDen;          // its declared pixel aspect
     uint64_t rateFrames, rateSeconds;  // frames a second as a fraction
-    bool exact;                      // bit for bit, else PSNR >= 40 dB
+    bool exact;                        // bit for bit, else PSNR >= 40 dB
 };
 
 void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
@@ -262,33 +266,33 @@ TEST_P(RenderVideoFormats, DecodesToTheShowsFrames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RenderVideoFormats,
-    ::testing::Values(
-        // the PC's rate: 25175000 / 359200 = 125875 / 1796 frames a second
-        VideoCase{"show.mkv", {}, "ffv1", 1, 1, 5, 6, 125875, 1796, true},
-        VideoCase{"show.mp4", {}, "h264", 5, 6, 1, 1, 125875, 1796, false},
-        VideoCase{"show.webm", {}, "vp9", 1, 1, 5, 6, 125875, 1796, false},
-        VideoCase{"scaled.mkv", {"--scale", "2x3"}, "ffv1", 2, 3, 5, 4, 125875, 1796, true},
-        VideoCase{"small.mp4", {"--scale", "1x1"}, "h264", 1, 1, 5, 6, 125875, 1796, false},
-        VideoCase{"tall.webm", {"--scale", "2x3"}, "vp9", 2, 3, 5, 4, 125875, 1796, false},
-        // a display's rate: 60 Hz skips frames, 25 Hz more, 120 Hz repeats
-        VideoCase{"at60.mkv", {"--fps", "60"}, "ffv1", 1, 1, 5, 6, 60, 1, true},
-        VideoCase{"at25.mkv", {"--fps", "25"}, "ffv1", 1, 1, 5, 6, 25, 1, true},
-        VideoCase{"at120.mkv", {"--fps", "120"}, "ffv1", 1, 1, 5, 6, 120, 1, true},
-        VideoCase{"at29.97.mkv", {"--fps", "29.97"}, "ffv1", 1, 1, 5, 6, 2997, 100, true},
-        VideoCase{"at60.mp4", {"--fps", "60", "--scale", "1x1"}, "h264", 1, 1, 5, 6, 60, 1, false}),
-    [](const ::testing::TestParamInfo<VideoCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (ch == '.') ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, RenderVideoFormats,
+                         ::testing::Values(
+                             // the PC's rate: 25175000 / 359200 = 125875 / 1796 frames a second
+                             VideoCase{"show.mkv", {}, "ffv1", 1, 1, 5, 6, 125875, 1796, true},
+                             VideoCase{"show.mp4", {}, "h264", 5, 6, 1, 1, 125875, 1796, false},
+                             VideoCase{"show.webm", {}, "vp9", 1, 1, 5, 6, 125875, 1796, false},
+                             VideoCase{"scaled.mkv", {"--scale", "2x3"}, "ffv1", 2, 3, 5, 4, 125875, 1796, true},
+                             VideoCase{"small.mp4", {"--scale", "1x1"}, "h264", 1, 1, 5, 6, 125875, 1796, false},
+                             VideoCase{"tall.webm", {"--scale", "2x3"}, "vp9", 2, 3, 5, 4, 125875, 1796, false},
+                             // a display's rate: 60 Hz skips frames, 25 Hz more, 120 Hz repeats
+                             VideoCase{"at60.mkv", {"--fps", "60"}, "ffv1", 1, 1, 5, 6, 60, 1, true},
+                             VideoCase{"at25.mkv", {"--fps", "25"}, "ffv1", 1, 1, 5, 6, 25, 1, true},
+                             VideoCase{"at120.mkv", {"--fps", "120"}, "ffv1", 1, 1, 5, 6, 120, 1, true},
+                             VideoCase{"at29.97.mkv", {"--fps", "29.97"}, "ffv1", 1, 1, 5, 6, 2997, 100, true},
+                             VideoCase{
+                                 "at60.mp4", {"--fps", "60", "--scale", "1x1"}, "h264", 1, 1, 5, 6, 60, 1, false}),
+                         [](const ::testing::TestParamInfo<VideoCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == '.') ch = '_';
+                             return name;
+                         });
 
 struct VideoErrorCase {
-    const char* name;      // the file, in the test's directory
+    const char* name;  // the file, in the test's directory
     std::vector<std::string> environment;
-    const char* reason;    // a regular expression for what follows the name
+    const char* reason;  // a regular expression for what follows the name
 };
 
 void PrintTo(const VideoErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -321,8 +325,6 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoErrorCase{"show.mp4",
                                      {"LD_PRELOAD=" QUAVERS_HIDE_X264, "ASAN_OPTIONS=verify_asan_link_order=0"},
                                      "no libx264 encoder in this FFmpeg"}),
-    [](const ::testing::TestParamInfo<VideoErrorCase>& info) {
-        return std::to_string(info.index);
-    });
+    [](const ::testing::TestParamInfo<VideoErrorCase>& info) { return std::to_string(info.index); });
 
 }  // namespace

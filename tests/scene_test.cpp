@@ -29,8 +29,7 @@ void ModelNotes(int16_t angleY, uint8_t wavePhase, uint8_t* frame) {
         for (int f = 0; f < 72; ++f) {
             const Face& face = NoteFaces[f];
             const uint32_t sum = static_cast<uint32_t>(points[face.vertex1 - 1].z) +
-                                 static_cast<uint32_t>(points[face.vertex2 - 1].z) +
-                                 static_cast<uint32_t>(points[face.vertex3 - 1].z);
+                static_cast<uint32_t>(points[face.vertex2 - 1].z) + static_cast<uint32_t>(points[face.vertex3 - 1].z);
             records[f] = DepthRecord{static_cast<uint16_t>(f + 1), static_cast<int32_t>(sum)};
         }
         SortDepthRecords(records[0], 72);
@@ -64,20 +63,20 @@ TEST_F(Scene, MatchesTheStepByStepComposition) {
     int compared = 0;
     // twice: the second time the face orders are the remembered ones
     for (int pass = 0; pass < 2; ++pass)
-    for (int angle = 0; angle < 1024; angle += 13)
-        for (int phase : {0, 1, 16, 63, 64, 100, 127, 128, 200, 255}) {
-            if ((angle / 13 + phase) % 3 != 0 && phase != 0) continue;
-            driverState.angleY = static_cast<int16_t>(angle);
-            driverState.wavePhase = static_cast<uint8_t>(phase);
-            memset(FrameBuffer, 0, FrameBytes);
-            memset(expected.data(), 0, FrameBytes);
-            DrawNotes();
-            ModelNotes(driverState.angleY, driverState.wavePhase, expected.data());
-            ++compared;
-            for (int i = 0; i < FrameBytes; ++i)
-                ASSERT_EQ(FrameBuffer[i], expected[i]) << "angleY " << angle << " wavePhase " << phase << ": column "
-                                                       << i % 320 << " row " << i / 320;
-        }
+        for (int angle = 0; angle < 1024; angle += 13)
+            for (int phase : {0, 1, 16, 63, 64, 100, 127, 128, 200, 255}) {
+                if ((angle / 13 + phase) % 3 != 0 && phase != 0) continue;
+                driverState.angleY = static_cast<int16_t>(angle);
+                driverState.wavePhase = static_cast<uint8_t>(phase);
+                memset(FrameBuffer, 0, FrameBytes);
+                memset(expected.data(), 0, FrameBytes);
+                DrawNotes();
+                ModelNotes(driverState.angleY, driverState.wavePhase, expected.data());
+                ++compared;
+                for (int i = 0; i < FrameBytes; ++i)
+                    ASSERT_EQ(FrameBuffer[i], expected[i])
+                        << "angleY " << angle << " wavePhase " << phase << ": column " << i % 320 << " row " << i / 320;
+            }
     EXPECT_GT(compared, 200);
 }
 
@@ -111,10 +110,10 @@ TEST_F(Scene, DrawsOnlyRows16To183AndOverDrawsWhatIsThere) {
 TEST(SortNoteFaces, GivesTheSortsOrderForTheDepthsItIsGiven) {
     auto depthsOf = [](int pattern, int f) -> int32_t {
         switch (pattern) {
-            case 0: return (f * 7) % 5;                     // five depths, many ties
-            case 1: return f == 40 ? 3 : (f * 7) % 5;       // one record's depth moved
-            case 2: return 9;                               // all equal
-            default: return (f * 37) % 72 - 36;             // all different
+        case 0: return (f * 7) % 5;                // five depths, many ties
+        case 1: return f == 40 ? 3 : (f * 7) % 5;  // one record's depth moved
+        case 2: return 9;                          // all equal
+        default: return (f * 37) % 72 - 36;        // all different
         }
     };
     for (uint16_t turn : {0, 5, 1023})
@@ -125,8 +124,10 @@ TEST(SortNoteFaces, GivesTheSortsOrderForTheDepthsItIsGiven) {
             SortNoteFaces(actual, turn);
             SortDepthRecords(expected[0], 72);
             for (int j = 0; j < 72; ++j) {
-                ASSERT_EQ(actual[j].face, expected[j].face) << "turn " << turn << " pattern " << pattern << " place " << j;
-                ASSERT_EQ(actual[j].depth, expected[j].depth) << "turn " << turn << " pattern " << pattern << " place " << j;
+                ASSERT_EQ(actual[j].face, expected[j].face)
+                    << "turn " << turn << " pattern " << pattern << " place " << j;
+                ASSERT_EQ(actual[j].depth, expected[j].depth)
+                    << "turn " << turn << " pattern " << pattern << " place " << j;
             }
         }
 }

@@ -44,25 +44,25 @@ TEST_P(Rotate, OnePoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rotate,
-    ::testing::Values(
-        RotateCase{"no turn", 0, 0, 0, {123, -456, 789}, {123, -456, 789}},
-        RotateCase{"whole turns", 1024, 2048, 64512, {-7, 1, 30000}, {-7, 1, 30000}},
-        RotateCase{"x 128: 181/256 rounds toward minus infinity", 128, 0, 0, {0, 1, 0}, {0, 0, -1}},
-        RotateCase{"x 128, negative", 128, 0, 0, {0, -1, 0}, {0, -1, 0}},
-        RotateCase{"one shift after the sum, not one per product", 128, 0, 0, {0, 1, 1}, {0, 1, 0}},
-        RotateCase{"0xFF01 is entry 769", 0xFF01, 0, 0, {7, 0, 178}, {7, -178, 1}},
-        RotateCase{"769 directly", 769, 0, 0, {7, 0, 178}, {7, -178, 1}},
-        RotateCase{"quarter about x: y' = z, z' = -y", 256, 0, 0, {1, 2, 3}, {1, 3, -2}},
-        RotateCase{"quarter about y: x' = z, z' = -x", 0, 256, 0, {1, 2, 3}, {3, 2, -1}},
-        RotateCase{"quarter about z: x' = y, y' = -x", 0, 0, 256, {1, 2, 3}, {2, -1, 3}},
-        RotateCase{"x, then y, then z", 256, 256, 256, {1, 2, 3}, {3, 2, -1}},
-        RotateCase{"x then y", 256, 256, 0, {1, 2, 3}, {-2, 3, -1}},
-        RotateCase{"y then z", 0, 256, 256, {1, 2, 3}, {2, -3, -1}},
-        RotateCase{"three-quarter about y", 0, 768, 0, {1, 2, 3}, {-3, 2, 1}},
-        RotateCase{"eighth about y", 0, 128, 0, {100, 0, 0}, {70, 0, -71}},
-        RotateCase{"the products wrap in 32 bits", 0, 0, 0, {0, Max32, 0}, {0, -1, 0}},
-        RotateCase{"the products wrap, x", 0, 0, 0, {0x01000000, 5, 7}, {0, 5, 7}},
-        RotateCase{"the sum of two products wraps", 128, 0, 0, {0, 0x00B50000, 0x00B50000}, {0, -3584, 0}}));
+    ::testing::Values(RotateCase{"no turn", 0, 0, 0, {123, -456, 789}, {123, -456, 789}},
+                      RotateCase{"whole turns", 1024, 2048, 64512, {-7, 1, 30000}, {-7, 1, 30000}},
+                      RotateCase{"x 128: 181/256 rounds toward minus infinity", 128, 0, 0, {0, 1, 0}, {0, 0, -1}},
+                      RotateCase{"x 128, negative", 128, 0, 0, {0, -1, 0}, {0, -1, 0}},
+                      RotateCase{"one shift after the sum, not one per product", 128, 0, 0, {0, 1, 1}, {0, 1, 0}},
+                      RotateCase{"0xFF01 is entry 769", 0xFF01, 0, 0, {7, 0, 178}, {7, -178, 1}},
+                      RotateCase{"769 directly", 769, 0, 0, {7, 0, 178}, {7, -178, 1}},
+                      RotateCase{"quarter about x: y' = z, z' = -y", 256, 0, 0, {1, 2, 3}, {1, 3, -2}},
+                      RotateCase{"quarter about y: x' = z, z' = -x", 0, 256, 0, {1, 2, 3}, {3, 2, -1}},
+                      RotateCase{"quarter about z: x' = y, y' = -x", 0, 0, 256, {1, 2, 3}, {2, -1, 3}},
+                      RotateCase{"x, then y, then z", 256, 256, 256, {1, 2, 3}, {3, 2, -1}},
+                      RotateCase{"x then y", 256, 256, 0, {1, 2, 3}, {-2, 3, -1}},
+                      RotateCase{"y then z", 0, 256, 256, {1, 2, 3}, {2, -3, -1}},
+                      RotateCase{"three-quarter about y", 0, 768, 0, {1, 2, 3}, {-3, 2, 1}},
+                      RotateCase{"eighth about y", 0, 128, 0, {100, 0, 0}, {70, 0, -71}},
+                      RotateCase{"the products wrap in 32 bits", 0, 0, 0, {0, Max32, 0}, {0, -1, 0}},
+                      RotateCase{"the products wrap, x", 0, 0, 0, {0x01000000, 5, 7}, {0, 5, 7}},
+                      RotateCase{
+                          "the sum of two products wraps", 128, 0, 0, {0, 0x00B50000, 0x00B50000}, {0, -3584, 0}}));
 
 TEST_F(EngineTables, RotateOntoItselfMatchesSeparateDestination) {
     std::mt19937 random(7);
@@ -114,17 +114,17 @@ TEST_P(Project, OnePoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Project,
-    ::testing::Values(
-        ProjectCase{"quotients truncate toward zero", 8, 300, {-5, 7, 0}, {-4, 5, 0}},
-        ProjectCase{"divisor 0 leaves the point", 8, 300, {3, 4, -300}, {3, 4, -300}},
-        ProjectCase{"shift 40 is shift 8", 40, 300, {-5, 7, 0}, {-4, 5, 0}},
-        ProjectCase{"shift 32 is shift 0", 32, 3, {-7, 7, 0}, {-2, 2, 0}},
-        ProjectCase{"z takes part in the divisor", 8, 550, {100, -100, 90}, {40, -40, 90}},
-        ProjectCase{"negative divisor", 0, -3, {10, -10, 0}, {-3, 3, 0}},
-        ProjectCase{"bits shifted out of the top are lost", 31, 1, {1, 3, 0}, {Min32, Min32, 0}},
-        ProjectCase{"shifted value read as signed", 24, 0x100, {0x80, 0x7F, 0x100}, {-0x400000, 0x3F8000, 0x100}},
-        ProjectCase{"the divisor sum wraps", 0, 2, {-Max32, 5, Max32}, {1, 0, Max32}},
-        ProjectCase{"-2^31 / -1 wraps to -2^31", 0, -2, {Min32, 6, 1}, {Min32, -6, 1}}));
+    ::testing::Values(ProjectCase{"quotients truncate toward zero", 8, 300, {-5, 7, 0}, {-4, 5, 0}},
+                      ProjectCase{"divisor 0 leaves the point", 8, 300, {3, 4, -300}, {3, 4, -300}},
+                      ProjectCase{"shift 40 is shift 8", 40, 300, {-5, 7, 0}, {-4, 5, 0}},
+                      ProjectCase{"shift 32 is shift 0", 32, 3, {-7, 7, 0}, {-2, 2, 0}},
+                      ProjectCase{"z takes part in the divisor", 8, 550, {100, -100, 90}, {40, -40, 90}},
+                      ProjectCase{"negative divisor", 0, -3, {10, -10, 0}, {-3, 3, 0}},
+                      ProjectCase{"bits shifted out of the top are lost", 31, 1, {1, 3, 0}, {Min32, Min32, 0}},
+                      ProjectCase{
+                          "shifted value read as signed", 24, 0x100, {0x80, 0x7F, 0x100}, {-0x400000, 0x3F8000, 0x100}},
+                      ProjectCase{"the divisor sum wraps", 0, 2, {-Max32, 5, Max32}, {1, 0, Max32}},
+                      ProjectCase{"-2^31 / -1 wraps to -2^31", 0, -2, {Min32, 6, 1}, {Min32, -6, 1}}));
 
 TEST(ProjectPoints, CountBoundsTheWork) {
     std::vector<Point3> points = {{256, 512, 0}, {256, 512, 0}};
@@ -177,9 +177,17 @@ class Transform : public EngineTables, public ::testing::WithParamInterface<Tran
 
 TEST_P(Transform, TurnThenPlaceEqualsRotateProjectTranslate) {
     const TransformCase& c = GetParam();
-    std::vector<Point3> source = {{0, 0, 0},           {1, -1, 1},          {-40, 25, 178},      {7, 0, 178},
-                                  {1, 3, 0},           {Max32, Min32, Max32}, {Min32, Max32, -1}, {0x00B50000, -0x00B50000, 0x01000000},
-                                  {123456, -654321, 1000}, {-300, 300, -550}, {5, -5, -422}};
+    std::vector<Point3> source = {{0, 0, 0},
+                                  {1, -1, 1},
+                                  {-40, 25, 178},
+                                  {7, 0, 178},
+                                  {1, 3, 0},
+                                  {Max32, Min32, Max32},
+                                  {Min32, Max32, -1},
+                                  {0x00B50000, -0x00B50000, 0x01000000},
+                                  {123456, -654321, 1000},
+                                  {-300, 300, -550},
+                                  {5, -5, -422}};
     std::mt19937 random(c.xAngle * 31u + c.yAngle * 7u + c.zAngle + static_cast<uint32_t>(c.distance));  // wraps
     for (int n = 0; n < 40; ++n) {
         const auto any = [&random] { return static_cast<int32_t>(random()); };
@@ -210,20 +218,19 @@ TEST_P(Transform, TurnThenPlaceEqualsRotateProjectTranslate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Transform,
-    ::testing::Values(
-        TransformCase{"the show's first note", 0xFF01, 0, 0, 8, 550, 32, 84, 0},
-        TransformCase{"the show's, turned and nearer", 0xFF01, 37, 0, 8, 422, 288, 84, 0},
-        TransformCase{"the show's, farthest", 0xFF01, 1000, 0, 8, 678, 160, 84, 0},
-        TransformCase{"all three turns", 128, 300, 777, 8, 500, -20, 30, 40},
-        TransformCase{"angles past the mask", 65535, 1024 + 5, 2048 + 256, 8, 550, 0, 0, 0},
-        TransformCase{"shift 40 is shift 8", 3, 5, 7, 40, 600, 1, 2, 3},
-        TransformCase{"shift 31: -2^31 / -1 wraps", 0, 0, 0, 31, -1, 0, 0, 0},
-        TransformCase{"distance 0: points with z 0 stay", 0, 0, 0, 8, 0, 5, 5, 5},
-        TransformCase{"divisors 422 and 5 - 422 = 0 in the one table", 0, 0, 0, 8, 422, 0, 0, 0},
-        TransformCase{"the divisor sum wraps", 200, 400, 600, 0, Max32, -1, -1, -1},
-        TransformCase{"the most negative distance", 10, 20, 30, 4, Min32, 0, 0, 0},
-        TransformCase{"the offsets wrap", 256, 512, 768, 8, 550, Max32, Min32, -1},
-        TransformCase{"large divisors past the reciprocals", 0, 0, 0, 16, 100000, 0, 0, 0}));
+    ::testing::Values(TransformCase{"the show's first note", 0xFF01, 0, 0, 8, 550, 32, 84, 0},
+                      TransformCase{"the show's, turned and nearer", 0xFF01, 37, 0, 8, 422, 288, 84, 0},
+                      TransformCase{"the show's, farthest", 0xFF01, 1000, 0, 8, 678, 160, 84, 0},
+                      TransformCase{"all three turns", 128, 300, 777, 8, 500, -20, 30, 40},
+                      TransformCase{"angles past the mask", 65535, 1024 + 5, 2048 + 256, 8, 550, 0, 0, 0},
+                      TransformCase{"shift 40 is shift 8", 3, 5, 7, 40, 600, 1, 2, 3},
+                      TransformCase{"shift 31: -2^31 / -1 wraps", 0, 0, 0, 31, -1, 0, 0, 0},
+                      TransformCase{"distance 0: points with z 0 stay", 0, 0, 0, 8, 0, 5, 5, 5},
+                      TransformCase{"divisors 422 and 5 - 422 = 0 in the one table", 0, 0, 0, 8, 422, 0, 0, 0},
+                      TransformCase{"the divisor sum wraps", 200, 400, 600, 0, Max32, -1, -1, -1},
+                      TransformCase{"the most negative distance", 10, 20, 30, 4, Min32, 0, 0, 0},
+                      TransformCase{"the offsets wrap", 256, 512, 768, 8, 550, Max32, Min32, -1},
+                      TransformCase{"large divisors past the reciprocals", 0, 0, 0, 16, 100000, 0, 0, 0}));
 
 }  // namespace
 

@@ -32,8 +32,8 @@ std::vector<uint8_t> DrawOneNote() {
     for (uint16_t f = 0; f < NoteFaceCount; ++f) {
         const Face& face = NoteFaces[f];
         records[f].face = static_cast<uint16_t>(f + 1);
-        records[f].depth = WrapAdd32(WrapAdd32(points[face.vertex1 - 1].z, points[face.vertex2 - 1].z),
-                                     points[face.vertex3 - 1].z);
+        records[f].depth =
+            WrapAdd32(WrapAdd32(points[face.vertex1 - 1].z, points[face.vertex2 - 1].z), points[face.vertex3 - 1].z);
     }
     SortDepthRecords(records[0], NoteFaceCount);
     for (const DepthRecord& record : records) {
@@ -42,11 +42,9 @@ std::vector<uint8_t> DrawOneNote() {
         const Point3& q = points[face.vertex2 - 1];
         const Point3& r = points[face.vertex3 - 1];
         if (FacingValue(Low16(p.x), Low16(p.y), Low16(q.x), Low16(q.y), Low16(r.x), Low16(r.y)) >= 0) continue;
-        auto shade = [](const Point3& v) {
-            return WrapSub16(CentreShade, static_cast<int16_t>(Low16(v.z) / 2));
-        };
-        FillShadedTriangle(Low16(p.x), Low16(p.y), shade(p), Low16(q.x), Low16(q.y), shade(q), Low16(r.x),
-                           Low16(r.y), shade(r), 0, 0, 319, 199, frame.data());
+        auto shade = [](const Point3& v) { return WrapSub16(CentreShade, static_cast<int16_t>(Low16(v.z) / 2)); };
+        FillShadedTriangle(Low16(p.x), Low16(p.y), shade(p), Low16(q.x), Low16(q.y), shade(q), Low16(r.x), Low16(r.y),
+                           shade(r), 0, 0, 319, 199, frame.data());
     }
     return frame;
 }
@@ -78,7 +76,7 @@ bool Draw(Art& art, std::string& error) {
     // rows' height, i.e. the picture seen at 6 x 5 per pixel.
     const int rows = bottom - top + 1, columns = right - left + 1;
     const int tallSide = std::max(rows * 5, columns * 6);  // in fifths of a row
-    art.side = tallSide + 10;                         // a row's margin all round
+    art.side = tallSide + 10;                              // a row's margin all round
     const int side = art.side;
     art.square.assign(static_cast<size_t>(side) * side, 0);
     const int offsetX = (side - columns * 6) / 2, offsetY = (side - rows * 5) / 2;
@@ -101,7 +99,7 @@ std::vector<uint8_t> Rgba(const Art& art, int size) {
             for (int y = int(y0); y < y1 && y < side; ++y)
                 for (int x = int(x0); x < x1 && x < side; ++x) {
                     const double w = (std::min(x1, x + 1.0) - std::max(x0, double(x))) *
-                                     (std::min(y1, y + 1.0) - std::max(y0, double(y)));
+                        (std::min(y1, y + 1.0) - std::max(y0, double(y)));
                     const uint8_t index = art.square[y * side + x];
                     area += w;
                     if (index == 0) continue;

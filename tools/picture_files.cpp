@@ -86,8 +86,8 @@ constexpr uint64_t ShortestDelay = 2;
 
 }  // namespace
 
-bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint8_t (*palette)[3], bool tallPixels, std::string& error) {
+bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*palette)[3],
+                     bool tallPixels, std::string& error) {
     return WritePng(path, pixels, width, height, PNG_COLOR_TYPE_PALETTE, palette, tallPixels, error);
 }
 
@@ -211,7 +211,7 @@ bool GifWriter::Close(uint64_t end, std::string& error) {
 bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     GifFileType* gif = static_cast<GifFileType*>(file_);
     const uint8_t* pixels = frame.pixels.data();
-    const uint8_t (*palette)[3] = frame.palette;
+    const uint8_t(*palette)[3] = frame.palette;
     errno = 0;
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) {
@@ -229,8 +229,8 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
         memcpy(globalPalette_, palette, sizeof globalPalette_);
         const uint8_t loop[3] = {1, 0, 0};  // loop for ever
         if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR || EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR ||
-            EGifPutExtensionTrailer(gif) == GIF_ERROR)
+            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
+            EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
             return Fail(error);
         previous_.assign(pixels, pixels + Width * Height);
     } else {

@@ -24,8 +24,8 @@ using Palette6 = uint8_t[256][3];
 //   WriteIndexedPng(path, frame, Width, Height, palette, true, error)
 // with frame the 64000 palette indices and palette the 256 6-bit entries
 // in force (headless::Hooks::present hands over both).
-bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint8_t (*palette)[3], bool tallPixels, std::string& error);
+bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*palette)[3],
+                     bool tallPixels, std::string& error);
 
 // Writes 8-bit RGB pixels as a PNG (diff pictures).
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);

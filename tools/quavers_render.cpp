@@ -203,7 +203,7 @@ struct Outputs {
     std::string error;        // the first failed write to a file
     std::string outputError;  // the first failed write to standard output
     Progress progress;
-    jmp_buf stop;             // where the run is left after a failed write
+    jmp_buf stop;  // where the run is left after a failed write
 };
 
 // The refreshes of a display at rate that show frame n (from 1): frame n
@@ -221,13 +221,14 @@ bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3],
     if (!out.pngDirectory.empty()) {
         char name[32];
         snprintf(name, sizeof name, "/frame_%06u.png", n);
-        if (!pictures::WriteIndexedPng(out.pngDirectory + name, frame, pictures::Width, pictures::Height, palette,
-                                       true, out.error))
+        if (!pictures::WriteIndexedPng(out.pngDirectory + name, frame, pictures::Width, pictures::Height, palette, true,
+                                       out.error))
             return false;
         out.pngWritten = n;
     }
     if (out.gifOpen && RefreshCount(n, out.gifRate) > 0 &&
-        !out.gif.AddFrame(frame, palette, pc::RefreshNearest(FirstRefresh(n, out.gifRate), out.gifRate, 100), out.error))
+        !out.gif.AddFrame(frame, palette, pc::RefreshNearest(FirstRefresh(n, out.gifRate), out.gifRate, 100),
+                          out.error))
         return false;
     if (out.videoOpen) {
         const uint64_t copies = out.videoAtPcRate ? 1 : RefreshCount(n, out.videoRate);
@@ -286,12 +287,18 @@ int main(int argc, char** argv) {
 
     enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, Fps, Scale, Heap, Quiet, Version };
     static const option options[] = {
-        {"ticks", required_argument, nullptr, Ticks}, {"realtime", required_argument, nullptr, Realtime},
-        {"raw", required_argument, nullptr, Raw},     {"png", required_argument, nullptr, Png},
-        {"gif", required_argument, nullptr, Gif},     {"video", required_argument, nullptr, Video},
-        {"fps", required_argument, nullptr, Fps},     {"scale", required_argument, nullptr, Scale},
-        {"heap", required_argument, nullptr, Heap},   {"quiet", no_argument, nullptr, Quiet},
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, Version},
+        {"ticks", required_argument, nullptr, Ticks},
+        {"realtime", required_argument, nullptr, Realtime},
+        {"raw", required_argument, nullptr, Raw},
+        {"png", required_argument, nullptr, Png},
+        {"gif", required_argument, nullptr, Gif},
+        {"video", required_argument, nullptr, Video},
+        {"fps", required_argument, nullptr, Fps},
+        {"scale", required_argument, nullptr, Scale},
+        {"heap", required_argument, nullptr, Heap},
+        {"quiet", no_argument, nullptr, Quiet},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
     };
     auto nameOf = [&](int id) -> std::string {
@@ -319,70 +326,70 @@ int main(int argc, char** argv) {
         if (id == ':') return BadArguments(nameOf(optopt) + " needs a value");
         const char* value = optarg;
         switch (id) {
-            case 'h':
-                fputs(Help, stdout);
-                fflush(stdout);
-                if (ferror(stdout)) {
-                    fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
-                    return 1;
-                }
-                return 0;
-            case Version:
-                printf("quavers-render %s\n", QUAVERS_VERSION);
-                fflush(stdout);
-                if (ferror(stdout)) {
-                    fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
-                    return 1;
-                }
-                return 0;
-            case Ticks:
-            case Realtime:
-                if (haveTicks) return BadArguments("give one of --ticks and --realtime, once");
-                haveTicks = true;
-                if (id == Ticks) {
-                    std::string error;
-                    if (!headless::ParseTickList(value, script.ticks, error))
-                        return BadArguments("--ticks " + Quoted(value) + ": " + error);
-                } else {
-                    char* end = nullptr;
-                    const double seconds = strtod(value, &end);
-                    if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
-                        return BadArguments("--realtime " + Quoted(value) +
-                                            ": seconds, more than 0 and at most 86400");
-                    script.ticks = headless::RealtimeTicks(seconds);
-                    if (script.ticks.empty())
-                        return BadArguments("--realtime " + Quoted(value) + ": too short for one frame");
-                }
-                break;
-            case Raw: rawPath = value; break;
-            case Png: pngDirectory = value; break;
-            case Gif: gifPath = value; break;
-            case Video: videoPath = value; break;
-            case Fps:
-                if (!ParseRate(value, rate))
-                    return BadArguments("--fps " + Quoted(value) + ": frames a second, 1 to 240, at most 3 decimals");
-                haveRate = true;
-                break;
-            case Scale:
-                if (!ParseScale(value, scaleX, scaleY))
-                    return BadArguments("--scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
-                haveScale = true;
-                break;
-            case Heap: {
-                char* end = nullptr;
-                const unsigned long bytes = strtoul(value, &end, 10);
-                if (*value < '0' || *value > '9' || *end != 0 || bytes > 655360)
-                    return BadArguments("--heap " + Quoted(value) + ": bytes, 0 to 655360");
-                script.heapBytes = static_cast<uint32_t>(bytes);
-                break;
+        case 'h':
+            fputs(Help, stdout);
+            fflush(stdout);
+            if (ferror(stdout)) {
+                fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
+                return 1;
             }
-            case Quiet: quiet = true; break;
+            return 0;
+        case Version:
+            printf("quavers-render %s\n", QUAVERS_VERSION);
+            fflush(stdout);
+            if (ferror(stdout)) {
+                fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
+                return 1;
+            }
+            return 0;
+        case Ticks:
+        case Realtime:
+            if (haveTicks) return BadArguments("give one of --ticks and --realtime, once");
+            haveTicks = true;
+            if (id == Ticks) {
+                std::string error;
+                if (!headless::ParseTickList(value, script.ticks, error))
+                    return BadArguments("--ticks " + Quoted(value) + ": " + error);
+            } else {
+                char* end = nullptr;
+                const double seconds = strtod(value, &end);
+                if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
+                    return BadArguments("--realtime " + Quoted(value) + ": seconds, more than 0 and at most 86400");
+                script.ticks = headless::RealtimeTicks(seconds);
+                if (script.ticks.empty())
+                    return BadArguments("--realtime " + Quoted(value) + ": too short for one frame");
+            }
+            break;
+        case Raw: rawPath = value; break;
+        case Png: pngDirectory = value; break;
+        case Gif: gifPath = value; break;
+        case Video: videoPath = value; break;
+        case Fps:
+            if (!ParseRate(value, rate))
+                return BadArguments("--fps " + Quoted(value) + ": frames a second, 1 to 240, at most 3 decimals");
+            haveRate = true;
+            break;
+        case Scale:
+            if (!ParseScale(value, scaleX, scaleY))
+                return BadArguments("--scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
+            haveScale = true;
+            break;
+        case Heap: {
+            char* end = nullptr;
+            const unsigned long bytes = strtoul(value, &end, 10);
+            if (*value < '0' || *value > '9' || *end != 0 || bytes > 655360)
+                return BadArguments("--heap " + Quoted(value) + ": bytes, 0 to 655360");
+            script.heapBytes = static_cast<uint32_t>(bytes);
+            break;
+        }
+        case Quiet: quiet = true; break;
         }
     }
     if (optind < argc) return BadArguments("unexpected argument " + Quoted(argv[optind]));
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
     if (haveScale && videoPath.empty()) return BadArguments("--scale enlarges a --video only");
-    if (haveRate && gifPath.empty() && videoPath.empty()) return BadArguments("--fps sets the rate of --gif or --video");
+    if (haveRate && gifPath.empty() && videoPath.empty())
+        return BadArguments("--fps sets the rate of --gif or --video");
     if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
         return BadArguments("--fps: a GIF plays at most 50 frames a second (browsers slow down shorter delays)");
 
@@ -399,7 +406,8 @@ int main(int argc, char** argv) {
             settings.rateSeconds = static_cast<int>(rate.seconds);
         } else {
             // one frame per retrace: 25175000 / 359200 = 125875 / 1796 a second
-            static_assert(pc::DotClockHz / 200 * 200 == pc::DotClockHz && pc::RetraceDots / 200 * 200 == pc::RetraceDots);
+            static_assert(pc::DotClockHz / 200 * 200 == pc::DotClockHz &&
+                          pc::RetraceDots / 200 * 200 == pc::RetraceDots);
             settings.rateFrames = static_cast<int>(pc::DotClockHz / 200);
             settings.rateSeconds = static_cast<int>(pc::RetraceDots / 200);
         }

@@ -164,26 +164,26 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     switch (kind) {
-        case VideoFormat::Matroska:
-            c->gop_size = 1;
-            av_dict_set(&options, "level", "3", 0);
-            av_dict_set(&options, "slicecrc", "1", 0);
-            break;
-        case VideoFormat::Mp4:
-            c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
-            av_dict_set(&options, "preset", "veryfast", 0);
-            av_dict_set(&options, "tune", "animation", 0);
-            av_dict_set(&options, "crf", "15", 0);
-            av_dict_set(&options, "profile", "high", 0);
-            break;
-        case VideoFormat::WebM:
-            c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
-            c->bit_rate = 0;  // constant quality
-            av_dict_set(&options, "crf", "20", 0);
-            av_dict_set(&options, "deadline", "good", 0);
-            av_dict_set(&options, "cpu-used", "5", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-            break;
+    case VideoFormat::Matroska:
+        c->gop_size = 1;
+        av_dict_set(&options, "level", "3", 0);
+        av_dict_set(&options, "slicecrc", "1", 0);
+        break;
+    case VideoFormat::Mp4:
+        c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "tune", "animation", 0);
+        av_dict_set(&options, "crf", "15", 0);
+        av_dict_set(&options, "profile", "high", 0);
+        break;
+    case VideoFormat::WebM:
+        c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
+        c->bit_rate = 0;  // constant quality
+        av_dict_set(&options, "crf", "20", 0);
+        av_dict_set(&options, "deadline", "good", 0);
+        av_dict_set(&options, "cpu-used", "5", 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+        break;
     }
     code = avcodec_open2(c, encoder, &options);
     av_dict_free(&options);
@@ -231,7 +231,7 @@ bool VideoWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], s
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)  // BGR0 in memory order
         colours[i] = uint32_t{vga::Scale6To8(palette[i][2])} | uint32_t{vga::Scale6To8(palette[i][1])} << 8 |
-                     uint32_t{vga::Scale6To8(palette[i][0])} << 16;
+            uint32_t{vga::Scale6To8(palette[i][0])} << 16;
     int code = av_frame_make_writable(s.frame);
     if (code < 0) return s.Fail(AvError(code), error);
     uint8_t* target = s.convert ? reinterpret_cast<uint8_t*>(s.rgb.data()) : s.frame->data[0];

@@ -67,16 +67,16 @@ void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, s
     for (; x + 4 <= count; x += 4) {
         const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i low = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), weightA),
-                                        _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), weightB)),
-                          half),
-            8);
-        const __m128i high = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), weightA),
-                                        _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), weightB)),
-                          half),
-            8);
+        const __m128i low =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), weightA),
+                                                       _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), weightB)),
+                                         half),
+                           8);
+        const __m128i high =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), weightA),
+                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), weightB)),
+                                         half),
+                           8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
     }
 #endif
@@ -106,14 +106,14 @@ void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
             // usual multiples with the count known when compiled)
             const size_t m = w / 320;
             switch (m) {
-                case 2: Repeat<2>(in, wide); break;
-                case 3: Repeat<3>(in, wide); break;
-                case 4: Repeat<4>(in, wide); break;
-                case 5: Repeat<5>(in, wide); break;
-                case 6: Repeat<6>(in, wide); break;
-                default:
-                    for (size_t x = 0; x < 320; ++x)
-                        for (size_t k = 0; k < m; ++k) wide[x * m + k] = in[x];
+            case 2: Repeat<2>(in, wide); break;
+            case 3: Repeat<3>(in, wide); break;
+            case 4: Repeat<4>(in, wide); break;
+            case 5: Repeat<5>(in, wide); break;
+            case 6: Repeat<6>(in, wide); break;
+            default:
+                for (size_t x = 0; x < 320; ++x)
+                    for (size_t k = 0; k < m; ++k) wide[x * m + k] = in[x];
             }
             continue;
         }
@@ -129,7 +129,8 @@ void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
     const uint32_t* const across = sameAcross ? source : wide_.data();
     for (int y = 0; y < height_; ++y) {
         const Tap& t = rows_[static_cast<size_t>(y)];
-        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
         const uint32_t* a = across + static_cast<size_t>(t.a) * w;
         if (t.weight == 0) {
             memcpy(row, a, w * sizeof(uint32_t));

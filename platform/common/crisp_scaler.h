@@ -33,7 +33,7 @@ public:
 private:
     int width_ = 0, height_ = 0;
     std::vector<Tap> columns_, rows_;
-    bool acrossBlends_ = false;  // some output column blends two
+    bool acrossBlends_ = false;   // some output column blends two
     std::vector<uint32_t> wide_;  // every picture row scaled across
 };
 

@@ -45,8 +45,8 @@ int64_t MonotonicNow() {
     static const int64_t frequency = CounterFrequency();
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
-    const unsigned __int128 ns = static_cast<unsigned __int128>(counter.QuadPart) * 1000000000u /
-                                 static_cast<uint64_t>(frequency);
+    const unsigned __int128 ns =
+        static_cast<unsigned __int128>(counter.QuadPart) * 1000000000u / static_cast<uint64_t>(frequency);
     return static_cast<int64_t>(ns);
 }
 

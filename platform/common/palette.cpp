@@ -12,7 +12,8 @@ bool TruecolorAnnounced() {
 
 ColourDepth DepthFor(int colours, const char* colorterm) {
     if (colours < 8) return ColourDepth::None;
-    if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) return ColourDepth::Truecolor;
+    if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0))
+        return ColourDepth::Truecolor;
     if (colours >= (1 << 24)) return ColourDepth::Truecolor;
     if (colours >= 256) return ColourDepth::Xterm256;
     if (colours >= 16) return ColourDepth::Ansi16;
@@ -22,9 +23,9 @@ ColourDepth DepthFor(int colours, const char* colorterm) {
 namespace {
 // the xterm's default ANSI colours
 constexpr Rgb AnsiColours[16] = {
-    {0, 0, 0},       {205, 0, 0},     {0, 205, 0},   {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
-    {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
-    {92, 92, 255},   {255, 0, 255},   {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238}, {205, 0, 205},
+    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
@@ -78,14 +79,10 @@ uint32_t ColourCode(Rgb c, ColourDepth depth) {
     switch (depth) {
     case ColourDepth::Truecolor:
         return 0x1000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    case ColourDepth::Xterm256:
-        return NearestXterm256(c);
-    case ColourDepth::Ansi16:
-        return NearestAnsi(c, 16);
-    case ColourDepth::Ansi8:
-        return NearestAnsi(c, 8);
-    case ColourDepth::None:
-        break;
+    case ColourDepth::Xterm256: return NearestXterm256(c);
+    case ColourDepth::Ansi16: return NearestAnsi(c, 16);
+    case ColourDepth::Ansi8: return NearestAnsi(c, 8);
+    case ColourDepth::None: break;
     }
     return 0;
 }

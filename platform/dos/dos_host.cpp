@@ -23,9 +23,7 @@ inline uint8_t InByte(uint16_t port) {
     return value;
 }
 
-inline void OutByte(uint16_t port, uint8_t value) {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
+inline void OutByte(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 
 inline uint16_t DataSegment() {
     uint16_t segment;
@@ -315,7 +313,10 @@ void StartTraceTable() {
     for (uint32_t i = 0; i < TraceOffsets; ++i) traceCounts[i] = 0;
     ax = 0x3501;
     uint16_t offset, segment;
-    asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %w2\n\tpop %%es" : "+a"(ax), "=b"(offset), "=r"(segment) : : "cc", "memory");
+    asm volatile("push %%es\n\tint $0x21\n\tmov %%es, %w2\n\tpop %%es"
+                 : "+a"(ax), "=b"(offset), "=r"(segment)
+                 :
+                 : "cc", "memory");
     traceSavedOffset = offset;
     traceSavedSegment = segment;
     ax = 0x2501;
@@ -343,8 +344,10 @@ void WriteTraceFile() {
     static const char name[] = "TRACE.BIN";
     ax = 0x3C00;
     uint8_t failed;
-    asm volatile("int $0x21\n\tsetc %1" : "+a"(ax), "=q"(failed) : "c"(static_cast<uint16_t>(0)),
-                 "d"(static_cast<uint16_t>(reinterpret_cast<uint32_t>(name))) : "cc", "memory");
+    asm volatile("int $0x21\n\tsetc %1"
+                 : "+a"(ax), "=q"(failed)
+                 : "c"(static_cast<uint16_t>(0)), "d"(static_cast<uint16_t>(reinterpret_cast<uint32_t>(name)))
+                 : "cc", "memory");
     if (failed) Exit(205);
     const uint16_t handle = ax;
     static uint32_t header[4];

@@ -256,7 +256,7 @@ uint8_t TakeTickStep() {
     const std::vector<uint32_t>& ticks = script->ticks;
     if (frameNumber <= ticks.size()) pendingTicks += ticks[frameNumber - 1];
     const uint32_t escFrame = script->escFrame != 0 ? script->escFrame
-                              : ticks.empty()       ? 1u
+        : ticks.empty()                             ? 1u
                                                     : static_cast<uint32_t>(ticks.size());
     if (frameNumber == escFrame && machine->keyboardInstalled) KeyboardByte(0x01);
     const uint8_t step = static_cast<uint8_t>(minimumStep + pendingTicks);

@@ -33,9 +33,20 @@ struct Script {
 
 // Everything the program did, in order.
 enum class Call : uint8_t {
-    GetMem, FreeMem, SetVideoMode, SetDacEntry, WaitVerticalRetrace, PresentFrame, ClearFrame,
-    WriteTextLine, SetCellAttribute, InstallKeyboardHandler, RestoreKeyboardHandler,
-    ResetTickStep, TakeTickStep, RunError,
+    GetMem,
+    FreeMem,
+    SetVideoMode,
+    SetDacEntry,
+    WaitVerticalRetrace,
+    PresentFrame,
+    ClearFrame,
+    WriteTextLine,
+    SetCellAttribute,
+    InstallKeyboardHandler,
+    RestoreKeyboardHandler,
+    ResetTickStep,
+    TakeTickStep,
+    RunError,
 };
 struct Event {
     Call call;
@@ -44,12 +55,12 @@ struct Event {
 
 struct Machine {
     uint8_t videoMode = 3;
-    uint8_t palette[256][3] = {};        // 6-bit components
-    uint8_t display[64000] = {};         // graphics mode display memory
+    uint8_t palette[256][3] = {};  // 6-bit components
+    uint8_t display[64000] = {};   // graphics mode display memory
     vga::TextScreen text{};
     bool keyboardInstalled = false;
     uint32_t framesPresented = 0;
-    std::string standardOutput;          // every byte written to handle 1
+    std::string standardOutput;  // every byte written to handle 1
     std::vector<Event> events;
     int exitCode = -1;
 };

@@ -20,10 +20,10 @@ struct Options {
 };
 
 struct Stats {
-    uint64_t frames = 0;       // PresentFrame calls
-    uint64_t steps = 0;        // sum of the frame steps
-    double seconds = 0;        // from ResetTickStep to the last frame
-    double cpuSeconds = 0;     // user + system time of the process
+    uint64_t frames = 0;    // PresentFrame calls
+    uint64_t steps = 0;     // sum of the frame steps
+    double seconds = 0;     // from ResetTickStep to the last frame
+    double cpuSeconds = 0;  // user + system time of the process
 };
 
 // Runs the whole program; returns its exit code. stats, when given, gets

@@ -12,6 +12,7 @@ struct Key {
 };
 
 // The 102-key PC keyboard, by position.
+// clang-format off
 constexpr Key Keys[] = {
     {"Escape", 0x01, false},
     {"Digit1", 0x02, false}, {"Digit2", 0x03, false}, {"Digit3", 0x04, false}, {"Digit4", 0x05, false},
@@ -51,6 +52,7 @@ constexpr Key Keys[] = {
     {"Insert", 0x52, true}, {"Delete", 0x53, true},
     {"MetaLeft", 0x5B, true}, {"MetaRight", 0x5C, true}, {"ContextMenu", 0x5D, true},
 };
+// clang-format on
 
 }  // namespace
 

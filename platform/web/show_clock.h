@@ -27,7 +27,7 @@
 namespace web {
 
 constexpr uint64_t MicrosecondsPerSecond = 1000000;
-constexpr int64_t MaxRefreshGapUs = 250000;       // about 17 beats
+constexpr int64_t MaxRefreshGapUs = 250000;  // about 17 beats
 
 // The beats (ticks) whose instants lie in (0, us].
 constexpr uint64_t BeatIndex(int64_t showUs) {
@@ -37,9 +37,7 @@ constexpr uint64_t TickIndex(int64_t showUs) {
     return showUs <= 0 ? 0 : pc::TicksBy(static_cast<uint64_t>(showUs), MicrosecondsPerSecond);
 }
 // The first whole microsecond at which beat k has begun.
-constexpr int64_t BeatStart(uint64_t beat) {
-    return static_cast<int64_t>(pc::BeatStart(beat, MicrosecondsPerSecond));
-}
+constexpr int64_t BeatStart(uint64_t beat) { return static_cast<int64_t>(pc::BeatStart(beat, MicrosecondsPerSecond)); }
 
 class ShowClock {
 public:

@@ -59,19 +59,19 @@ EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
 namespace {
 
 uint8_t videoMode = 3;
-uint8_t palette[256][3];           // 6-bit components, as the DAC holds them
-uint8_t display[FrameBytes];       // display memory of the graphics mode
+uint8_t palette[256][3];      // 6-bit components, as the DAC holds them
+uint8_t display[FrameBytes];  // display memory of the graphics mode
 vga::TextScreen text;
-bool changed = true;               // something to show since the last paint
+bool changed = true;  // something to show since the last paint
 // The palette as the page shows it: R, G, B, 255 in memory, i.e. one
 // little-endian word an entry, as ImageData holds a pixel.
 uint32_t paletteRgba[256];
-bool paletteChanged = true;        // since the page last took paletteRgba
+bool paletteChanged = true;  // since the page last took paletteRgba
 // The 2-D canvas's picture: RGBA words, made from the indices in
 // imageIndices.
 uint32_t image[FrameBytes];
 uint8_t imageIndices[FrameBytes];
-uint8_t textColours[16][4];        // RGBA of the 16 text colours
+uint8_t textColours[16][4];  // RGBA of the 16 text colours
 
 host::KeyBatches keyBatches;
 

@@ -26,7 +26,9 @@ constexpr char Help[] =
     "Environment:\r\n"
     "  NO_COLOR         set: the farewell without colours\r\n";
 
-void Write(const windows::StandardOutput& out, const std::string& text) { windows::WriteAll(out, text.data(), text.size()); }
+void Write(const windows::StandardOutput& out, const std::string& text) {
+    windows::WriteAll(out, text.data(), text.size());
+}
 
 }  // namespace
 

@@ -40,8 +40,8 @@ StandardOutput OpenStandardOutput() {
     if (!Usable(handle)) {
         handle = nullptr;
         if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-            handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+            handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
             if (!Usable(handle)) handle = nullptr;
         }
     }

@@ -1,6 +1,5 @@
 #include "platform/windows/win_screen.h"
 
-
 namespace windows {
 
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]) {
@@ -174,9 +173,9 @@ void WindowScreen::DrawText(HDC dc, const host::Viewport& v) {
     const int cellWidth = v.width / vga::TextColumns, cellHeight = v.height / vga::TextRows;
     const int left = v.x + (v.width - cellWidth * vga::TextColumns) / 2;
     const int top = v.y + (v.height - cellHeight * vga::TextRows) / 2;
-    HFONT font = CreateFontW(-cellHeight, cellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN,
-                             L"Consolas");
+    HFONT font =
+        CreateFontW(-cellHeight, cellWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
     HGDIOBJ previous = SelectObject(dc, font);
     auto colour = [&](uint8_t textColour) {
         const host::Rgb c = textPalette_.rgb[vga::TextColourEntry(textColour)];
@@ -281,15 +280,14 @@ void WindowScreen::Key(UINT message, WPARAM key, LPARAM lParam) {
 
 LRESULT WindowScreen::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WakeMessage:
-        Serve();
-        return 0;
+    case WakeMessage: Serve(); return 0;
     case WM_CLOSE:
-        if (showingText_) textDone_ = true;
-        else mailbox().RequestQuit();
+        if (showingText_)
+            textDone_ = true;
+        else
+            mailbox().RequestQuit();
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -306,13 +304,9 @@ LRESULT WindowScreen::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_KILLFOCUS:
-        ReleaseAll();
-        return 0;
+    case WM_KILLFOCUS: ReleaseAll(); return 0;
     case WM_KEYDOWN:
-    case WM_KEYUP:
-        Key(message, wParam, lParam);
-        return 0;
+    case WM_KEYUP: Key(message, wParam, lParam); return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
         Key(message, wParam, lParam);
@@ -320,10 +314,8 @@ LRESULT WindowScreen::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // menu
         if (wParam == VK_F4 && message == WM_SYSKEYDOWN) break;
         return 0;
-    case WM_SYSCHAR:
-        return 0;
-    default:
-        break;
+    case WM_SYSCHAR: return 0;
+    default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 std::vector<uint16_t> Faces(const std::vector<DepthRecord>& r) {
     std::vector<uint16_t> faces;
     for (const DepthRecord& d : r) faces.push_back(d.face);

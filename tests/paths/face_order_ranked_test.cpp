@@ -26,9 +26,9 @@ testing::AssertionResult SameAsSort(const Depths& depths, uint16_t turn) {
     SortDepthRecords(expected[0], NoteFaceCount);
     for (int j = 0; j < NoteFaceCount; ++j)
         if (actual[j].face != expected[j].face || actual[j].depth != expected[j].depth)
-            return testing::AssertionFailure() << "turn " << turn << ", place " << j << ": face " << actual[j].face
-                                               << " depth " << actual[j].depth << ", not face " << expected[j].face
-                                               << " depth " << expected[j].depth;
+            return testing::AssertionFailure()
+                << "turn " << turn << ", place " << j << ": face " << actual[j].face << " depth " << actual[j].depth
+                << ", not face " << expected[j].face << " depth " << expected[j].depth;
     return testing::AssertionSuccess();
 }
 

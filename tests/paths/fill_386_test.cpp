@@ -39,13 +39,14 @@ protected:
                               actual.frame());
         FillShadedTrianglePortable(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
                                    expected.frame());
-        if (!actual.GuardDamage().empty()) return testing::AssertionFailure() << Describe(v) << ": " << actual.GuardDamage();
+        if (!actual.GuardDamage().empty())
+            return testing::AssertionFailure() << Describe(v) << ": " << actual.GuardDamage();
         if (memcmp(actual.frame(), expected.frame(), GuardedFrame::Bytes) == 0) return testing::AssertionSuccess();
         for (size_t i = 0; i < GuardedFrame::Bytes; ++i)
             if (actual.frame()[i] != expected.frame()[i])
-                return testing::AssertionFailure() << Describe(v) << ": column " << i % 320 << ", row " << i / 320
-                                                   << " is " << int(actual.frame()[i]) << ", not "
-                                                   << int(expected.frame()[i]);
+                return testing::AssertionFailure()
+                    << Describe(v) << ": column " << i % 320 << ", row " << i / 320 << " is " << int(actual.frame()[i])
+                    << ", not " << int(expected.frame()[i]);
         return testing::AssertionSuccess();
     }
     void Refill(uint8_t background) {
@@ -80,7 +81,7 @@ TEST_F(Fill386, RandomTrianglesDrawAsThePortablePath) {
         if (random() % 8 == 0) v[7] = v[4];
         if (random() % 2) {
             v[9] = 0, v[10] = 16, v[11] = 319, v[12] = 183;  // the show's rectangle
-        } else {                                          // any rectangle in the frame, some empty
+        } else {                                             // any rectangle in the frame, some empty
             v[9] = Pick(random, {0, 319}), v[11] = Pick(random, {0, 319});
             v[10] = Pick(random, {0, 199}), v[12] = Pick(random, {0, 199});
         }
@@ -97,9 +98,10 @@ TEST_F(Fill386, SpansOfEveryWidthAndExtremeShadeSteps) {
     for (int width = 0; width <= 700; ++width) {
         const int16_t exact = static_cast<int16_t>(width);
         const int16_t half = static_cast<int16_t>(width % 2 == 0 ? width / 2 : 1);
-        const int16_t pairs[][2] = {{0, 0},      {0, 255},        {255, 0},        {0, 1},   {1, 0},
-                                    {0, -32768}, {-32768, 32767}, {32767, -32768}, {-1, 32767}, {100, 37},
-                                    {0, exact},  {0, static_cast<int16_t>(-exact)}, {0, half}};
+        const int16_t pairs[][2] = {{0, 0},      {0, 255},    {255, 0},        {0, 1},
+                                    {1, 0},      {0, -32768}, {-32768, 32767}, {32767, -32768},
+                                    {-1, 32767}, {100, 37},   {0, exact},      {0, static_cast<int16_t>(-exact)},
+                                    {0, half}};
         for (const auto& c : pairs)
             for (int16_t left : {int16_t(-700), int16_t(-3), int16_t(0), int16_t(5), int16_t(300)}) {
                 const int16_t right = static_cast<int16_t>(left + width);

@@ -72,8 +72,8 @@ protected:
             for (int i = 0; i < static_cast<int>(GuardedFrame::Bytes); ++i)
                 if (actual.frame()[i] != expected.frame()[i])
                     return testing::AssertionFailure()
-                           << t.Describe() << ": first difference at column " << i % 320 << ", row " << i / 320
-                           << ": " << int(actual.frame()[i]) << " instead of " << int(expected.frame()[i]);
+                        << t.Describe() << ": first difference at column " << i % 320 << ", row " << i / 320 << ": "
+                        << int(actual.frame()[i]) << " instead of " << int(expected.frame()[i]);
         }
         return testing::AssertionSuccess();
     }
@@ -88,16 +88,14 @@ int16_t Between(std::mt19937& random, int low, int high) {
 // About the screen, far outside it, or anywhere in 16 bits.
 int16_t Coordinate(std::mt19937& random, int low, int high) {
     switch (random() % 4) {
-        case 0: return Between(random, low - 40, high + 40);
-        case 1: return Between(random, low - 400, high + 400);
-        case 2: return Between(random, -6000, 6000);
-        default: return Between(random, -32768, 32767);
+    case 0: return Between(random, low - 40, high + 40);
+    case 1: return Between(random, low - 400, high + 400);
+    case 2: return Between(random, -6000, 6000);
+    default: return Between(random, -32768, 32767);
     }
 }
 
-int16_t Shade(std::mt19937& random) {
-    return random() % 2 ? Between(random, 0, 255) : Between(random, -32768, 32767);
-}
+int16_t Shade(std::mt19937& random) { return random() % 2 ? Between(random, 0, 255) : Between(random, -32768, 32767); }
 
 Triangle RandomTriangle(std::mt19937& random) {
     Triangle t{};
@@ -146,10 +144,20 @@ TEST_P(FillPaths, SpansOfEveryWidthAndExtremeShadeSteps) {
         // a step of exactly half a shade: the second pixel's shade is 1.5,
         // a step one unit short of it rounds that pixel down
         const int16_t half = static_cast<int16_t>(width % 2 == 0 && width <= 65534 ? width / 2 : 1);
-        const int16_t shadePairs[][2] = {{0, 0},      {0, 255},       {255, 0},       {0, 1},
-                                         {1, 0},      {0, -32768},    {-32768, 32767}, {32767, -32768},
-                                         {-1, 32767}, {100, 37},      {0, exact},     {0, static_cast<int16_t>(-exact)},
-                                         {static_cast<int16_t>(-exact), exact}, {0, half}};
+        const int16_t shadePairs[][2] = {{0, 0},
+                                         {0, 255},
+                                         {255, 0},
+                                         {0, 1},
+                                         {1, 0},
+                                         {0, -32768},
+                                         {-32768, 32767},
+                                         {32767, -32768},
+                                         {-1, 32767},
+                                         {100, 37},
+                                         {0, exact},
+                                         {0, static_cast<int16_t>(-exact)},
+                                         {static_cast<int16_t>(-exact), exact},
+                                         {0, half}};
         for (const auto& shades : shadePairs)
             for (int16_t left : {int16_t(-32768), int16_t(-700), int16_t(-3), int16_t(0), int16_t(5), int16_t(300)}) {
                 if (static_cast<int>(left) + width > 32767) continue;
@@ -169,7 +177,8 @@ TEST_P(FillPaths, SpansAtTheFrameEdges) {
             for (int last = first; last <= 340; ++last) {
                 const Triangle atRight{{int16_t(first), row, 3, int16_t(last), row, 250, 0, row, 0, 0, 0, 319, 199}};
                 ASSERT_TRUE(SameAsPortable(atRight));
-                const Triangle atLeft{{int16_t(-last), row, 3, int16_t(first - 280), row, 250, 0, row, 0, 0, 0, 319, 199}};
+                const Triangle atLeft{
+                    {int16_t(-last), row, 3, int16_t(first - 280), row, 250, 0, row, 0, 0, 0, 319, 199}};
                 ASSERT_TRUE(SameAsPortable(atLeft));
             }
 }

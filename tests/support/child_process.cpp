@@ -34,13 +34,13 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
         close(err);
         int out = -1;
         switch (options.standardOutput) {
-            case StandardOutput::Captured: out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
-            case StandardOutput::Closed: break;
-            case StandardOutput::NoReader:
-                close(pipeEnds[0]);
-                out = pipeEnds[1];
-                break;
-            case StandardOutput::Full: out = open("/dev/full", O_WRONLY); break;
+        case StandardOutput::Captured: out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
+        case StandardOutput::Closed: break;
+        case StandardOutput::NoReader:
+            close(pipeEnds[0]);
+            out = pipeEnds[1];
+            break;
+        case StandardOutput::Full: out = open("/dev/full", O_WRONLY); break;
         }
         if (out >= 0) {
             if (dup2(out, 1) < 0) _exit(125);

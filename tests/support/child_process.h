@@ -11,10 +11,10 @@ namespace quavers_test {
 
 // What the program's standard output is.
 enum class StandardOutput : unsigned char {
-    Captured,   // a file, read back into ChildResult::out
-    Closed,     // descriptor 1 not open at all
-    NoReader,   // a pipe whose reading end is already closed
-    Full,       // /dev/full: every write fails for want of space
+    Captured,  // a file, read back into ChildResult::out
+    Closed,    // descriptor 1 not open at all
+    NoReader,  // a pipe whose reading end is already closed
+    Full,      // /dev/full: every write fails for want of space
 };
 
 struct ChildOptions {
@@ -27,7 +27,7 @@ struct ChildOptions {
 };
 
 struct ChildResult {
-    int exitCode = -1;       // 128 + signal when a signal ended it
+    int exitCode = -1;  // 128 + signal when a signal ended it
     bool timedOut = false;
     std::string out, err;
     long peakKilobytes = 0;  // the child's largest resident set

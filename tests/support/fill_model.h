@@ -17,9 +17,9 @@ inline int32_t ModelRound(int32_t v) {
     return static_cast<int32_t>((static_cast<int64_t>(v) + 32768) >> 16);
 }
 
-inline void ModelFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2,
-                      int16_t x3, int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop,
-                      int16_t clipRight, int16_t clipBottom, uint8_t* frame) {
+inline void ModelFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
+                      int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
+                      uint8_t* frame) {
     struct Corner {
         int16_t x, y, c;
     } p1{x1, y1, c1}, p2{x2, y2, c2}, p3{x3, y3, c3};
@@ -32,9 +32,12 @@ inline void ModelFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2
     if (p1.y > p3.y) exchange(p1, p3);
     if (p2.y > p3.y) exchange(p2, p3);
 
-    const int32_t X1 = ModelWrap(static_cast<int64_t>(p1.x) * 65536), C1 = ModelWrap(static_cast<int64_t>(p1.c) * 65536);
-    const int32_t X2 = ModelWrap(static_cast<int64_t>(p2.x) * 65536), C2 = ModelWrap(static_cast<int64_t>(p2.c) * 65536);
-    const int32_t X3 = ModelWrap(static_cast<int64_t>(p3.x) * 65536), C3 = ModelWrap(static_cast<int64_t>(p3.c) * 65536);
+    const int32_t X1 = ModelWrap(static_cast<int64_t>(p1.x) * 65536),
+                  C1 = ModelWrap(static_cast<int64_t>(p1.c) * 65536);
+    const int32_t X2 = ModelWrap(static_cast<int64_t>(p2.x) * 65536),
+                  C2 = ModelWrap(static_cast<int64_t>(p2.c) * 65536);
+    const int32_t X3 = ModelWrap(static_cast<int64_t>(p3.x) * 65536),
+                  C3 = ModelWrap(static_cast<int64_t>(p3.c) * 65536);
     auto step = [](int32_t from, int32_t to, int16_t rowFrom, int16_t rowTo) -> int32_t {
         if (rowFrom == rowTo) return 0;
         const int32_t difference = ModelWrap(static_cast<int64_t>(to) - from);
@@ -65,7 +68,8 @@ inline void ModelFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2
                 rightC = shortPointC;
             }
             const int32_t left = ModelRound(leftX), right = ModelRound(rightX);
-            const int32_t shadeStep = left == right ? 0 : ModelWrap(static_cast<int64_t>(rightC) - leftC) / (right - left);
+            const int32_t shadeStep =
+                left == right ? 0 : ModelWrap(static_cast<int64_t>(rightC) - leftC) / (right - left);
             int32_t shade = leftC;
             for (int32_t x = left; x <= right; ++x) {
                 if (x >= clipLeft) {

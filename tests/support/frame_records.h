@@ -18,19 +18,18 @@ namespace quavers_test {
 
 // One presented frame: the state it was drawn with and its pixels' hash.
 struct FrameRecord {
-    uint32_t frame = 0;       // counted from 1
+    uint32_t frame = 0;  // counted from 1
     uint8_t frameStep = 0;
     uint8_t wavePhase = 0;
-    int16_t angleY = 0;       // as the frame was drawn (it advances after the present)
+    int16_t angleY = 0;  // as the frame was drawn (it advances after the present)
     int16_t textNumber = 0;
     uint8_t textTimer = 0;
     uint64_t hash = 0;
 
     std::string Line() const {
         char line[128];
-        snprintf(line, sizeof line, "frame %4u step %3u phase %3u angle %4d text %d timer %3u hash %016llx",
-                 frame, frameStep, wavePhase, angleY, textNumber, textTimer,
-                 static_cast<unsigned long long>(hash));
+        snprintf(line, sizeof line, "frame %4u step %3u phase %3u angle %4d text %d timer %3u hash %016llx", frame,
+                 frameStep, wavePhase, angleY, textNumber, textTimer, static_cast<unsigned long long>(hash));
         return line;
     }
 };

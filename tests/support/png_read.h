@@ -54,7 +54,8 @@ inline bool ReadPng(const std::string& path, PngFile& out, std::string& error) {
     out.physUnit = unit;
     const size_t rowBytes = png_get_rowbytes(png, info);
     out.pixels.assign(rowBytes * static_cast<size_t>(out.height), 0);
-    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + rowBytes * static_cast<size_t>(y), nullptr);
+    for (int y = 0; y < out.height; ++y)
+        png_read_row(png, out.pixels.data() + rowBytes * static_cast<size_t>(y), nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(file);

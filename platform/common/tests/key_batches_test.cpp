@@ -26,19 +26,17 @@ std::vector<int> EscReads(const char* script) {
     std::vector<int> reads;
     for (const char* p = script; *p; ++p) {
         switch (*p) {
-            case ' ': break;
-            case 'b': batches.EndBatch(); break;
-            case 's': batches.StepTaken(presented, apply); break;
-            case 'p': ++presented; break;
-            case 'r': reads.push_back(table[1]); break;
-            case 'f':
-                ++presented;
-                reads.push_back(table[1]);
-                batches.StepTaken(presented, apply);
-                break;
-            default:
-                batches.Byte(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)), presented, apply);
-                ++p;
+        case ' ': break;
+        case 'b': batches.EndBatch(); break;
+        case 's': batches.StepTaken(presented, apply); break;
+        case 'p': ++presented; break;
+        case 'r': reads.push_back(table[1]); break;
+        case 'f':
+            ++presented;
+            reads.push_back(table[1]);
+            batches.StepTaken(presented, apply);
+            break;
+        default: batches.Byte(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)), presented, apply); ++p;
         }
     }
     return reads;
@@ -50,29 +48,28 @@ TEST_P(KeyBatches, ShowEachPressInOneBatchToARead) { EXPECT_EQ(EscReads(GetParam
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, KeyBatches,
-    testing::Values(
-        BatchCase{"HeldAcrossReads", "01 b f f 81 b f", {1, 1, 0}},
-        BatchCase{"PressAndReleaseInOneBatch", "01 81 b f f", {1, 0}},
-        // separate batches with no read between: a press shorter than a frame
-        BatchCase{"PressAndReleaseInTwoBatches", "01 b 81 b f", {0}},
-        BatchCase{"RepeatedPressesThenRelease", "01 01 01 81 b f f", {1, 0}},
-        // two taps in one batch: the first is seen, the second after it
-        BatchCase{"TwoTapsInOneBatch", "01 81 01 81 b f f f", {1, 1, 0}},
-        // the waiting bytes keep their order behind the held-back release
-        BatchCase{"ReleaseThenOtherKeys", "01 81 1E 9E b f f", {1, 0}},
-        BatchCase{"WaitingSurvivesBatchesWithoutARead", "01 81 b b f f", {1, 0}},
-        BatchCase{"LaterBatchQueuesBehindTheWait", "01 81 b 01 b f f f", {1, 1, 1}},
-        BatchCase{"LaterReleaseQueuesBehindTheWait", "01 81 b 01 b 81 b f f f", {1, 1, 0}},
-        // a prefix byte clears entry 0x60, never Esc
-        BatchCase{"ExtendedKeysAround", "E0 48 01 E0 C8 81 b f f", {1, 0}},
-        BatchCase{"ReleaseOfAKeyNotPressed", "81 b f", {0}},
-        // the key was pressed in an earlier batch: its release counts at once
-        BatchCase{"ReleaseInALaterBatch", "01 b f 81 b f", {1, 0}},
-        // keys on a thread of their own arrive anywhere in the frame cycle:
-        // only a present after the press is followed by a read that saw it
-        BatchCase{"BatchAfterAReadBeforeTheStep", "s p r 01 81 b s p r s p r", {0, 1, 0}},
-        BatchCase{"BatchBetweenAPresentAndItsRead", "s p 01 81 b r s p r s p r", {1, 1, 0}},
-        BatchCase{"StepsWithoutAPresentKeepWaiting", "01 81 b s s s r p r s r", {1, 1, 0}}),
+    testing::Values(BatchCase{"HeldAcrossReads", "01 b f f 81 b f", {1, 1, 0}},
+                    BatchCase{"PressAndReleaseInOneBatch", "01 81 b f f", {1, 0}},
+                    // separate batches with no read between: a press shorter than a frame
+                    BatchCase{"PressAndReleaseInTwoBatches", "01 b 81 b f", {0}},
+                    BatchCase{"RepeatedPressesThenRelease", "01 01 01 81 b f f", {1, 0}},
+                    // two taps in one batch: the first is seen, the second after it
+                    BatchCase{"TwoTapsInOneBatch", "01 81 01 81 b f f f", {1, 1, 0}},
+                    // the waiting bytes keep their order behind the held-back release
+                    BatchCase{"ReleaseThenOtherKeys", "01 81 1E 9E b f f", {1, 0}},
+                    BatchCase{"WaitingSurvivesBatchesWithoutARead", "01 81 b b f f", {1, 0}},
+                    BatchCase{"LaterBatchQueuesBehindTheWait", "01 81 b 01 b f f f", {1, 1, 1}},
+                    BatchCase{"LaterReleaseQueuesBehindTheWait", "01 81 b 01 b 81 b f f f", {1, 1, 0}},
+                    // a prefix byte clears entry 0x60, never Esc
+                    BatchCase{"ExtendedKeysAround", "E0 48 01 E0 C8 81 b f f", {1, 0}},
+                    BatchCase{"ReleaseOfAKeyNotPressed", "81 b f", {0}},
+                    // the key was pressed in an earlier batch: its release counts at once
+                    BatchCase{"ReleaseInALaterBatch", "01 b f 81 b f", {1, 0}},
+                    // keys on a thread of their own arrive anywhere in the frame cycle:
+                    // only a present after the press is followed by a read that saw it
+                    BatchCase{"BatchAfterAReadBeforeTheStep", "s p r 01 81 b s p r s p r", {0, 1, 0}},
+                    BatchCase{"BatchBetweenAPresentAndItsRead", "s p 01 81 b r s p r s p r", {1, 1, 0}},
+                    BatchCase{"StepsWithoutAPresentKeepWaiting", "01 81 b s s s r p r s r", {1, 1, 0}}),
     [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyBatchesFlood, KeepsTheOrderWhenTheWaitingBytesOverflow) {
@@ -106,7 +103,7 @@ TEST(KeyBatchesDrop, ForgetsTheWaitingBytesAndTheBatch) {
     batches.Drop();
     EXPECT_EQ(batches.Waiting(), 0u);
     batches.StepTaken(1, apply);
-    EXPECT_EQ(table[1], 1);     // the dropped release never comes
+    EXPECT_EQ(table[1], 1);        // the dropped release never comes
     batches.Byte(0x81, 1, apply);  // and the press's batch is over
     EXPECT_EQ(table[1], 0);
 }

@@ -10,8 +10,8 @@ namespace {
 
 using pacing::BeatTime;
 using pacing::Retrace;
-using pacing::TickStep;
 using pacing::TicksBy;
+using pacing::TickStep;
 
 // One tick period is 65536 / 1193182 s.
 int64_t TickInstant(uint64_t j) {
@@ -90,11 +90,11 @@ TEST(Retrace, ReturnsAtTheNextBeatNeverTwiceAtOneAndSkipsMissedOnes) {
         int64_t returns;  // beat time after the origin
     };
     const std::vector<Call> calls = {
-        {origin, BeatTime(1)},                        // between beats: the next one
-        {origin + BeatTime(1), BeatTime(2)},          // at a beat: the following one
-        {origin + BeatTime(1) + 1, BeatTime(3)},      // a fast caller: never the same beat twice
-        {origin + BeatTime(10) + 7, BeatTime(11)},    // a late caller skips the beats it missed
-        {origin + BeatTime(11) - 1, BeatTime(12)},    // still waiting for beat 11's return: beat 12
+        {origin, BeatTime(1)},                      // between beats: the next one
+        {origin + BeatTime(1), BeatTime(2)},        // at a beat: the following one
+        {origin + BeatTime(1) + 1, BeatTime(3)},    // a fast caller: never the same beat twice
+        {origin + BeatTime(10) + 7, BeatTime(11)},  // a late caller skips the beats it missed
+        {origin + BeatTime(11) - 1, BeatTime(12)},  // still waiting for beat 11's return: beat 12
     };
     Retrace retrace(origin);
     for (const Call& call : calls) EXPECT_EQ(retrace.NextBeat(call.now), origin + call.returns) << call.now;

@@ -44,10 +44,14 @@ TEST(TextOutput, ATerminalShowsTheBarInTheFarewellColours) {
     };
     const Case cases[] = {
         // DAC (0, 8i, 2i) scaled from 6 to 8 bits
-        {true, vt::Rgb(255, 255, 255),
-         {vt::Rgb(0, 162, 40), vt::Rgb(0, 130, 32), vt::Rgb(0, 97, 24), vt::Rgb(0, 65, 16), vt::Rgb(0, 32, 8), vt::Rgb(0, 0, 0)}},
+        {true,
+         vt::Rgb(255, 255, 255),
+         {vt::Rgb(0, 162, 40), vt::Rgb(0, 130, 32), vt::Rgb(0, 97, 24), vt::Rgb(0, 65, 16), vt::Rgb(0, 32, 8),
+          vt::Rgb(0, 0, 0)}},
         // the nearest entries of the 256-colour palette
-        {false, 0x1000000u + 231, {0x1000000u + 34, 0x1000000u + 28, 0x1000000u + 22, 0x1000000u + 22, 0x1000000u + 233, 0x1000000u + 16}},
+        {false,
+         0x1000000u + 231,
+         {0x1000000u + 34, 0x1000000u + 28, 0x1000000u + 22, 0x1000000u + 22, 0x1000000u + 233, 0x1000000u + 16}},
     };
     for (const Case& c : cases) {
         host::Palette palette;

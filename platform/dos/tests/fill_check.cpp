@@ -118,8 +118,7 @@ bool Check(const Case& c) {
     if (cases % 2 == 0)
         FillShadedTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
     else
-        FillShadedTriangle386(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
-                              actual);
+        FillShadedTriangle386(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
     FillShadedTrianglePortable(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
                                expected);
     ++cases;
@@ -208,10 +207,10 @@ bool ThinTriangles(int count) {
 bool Spans() {
     for (int16_t width = 0; width <= 330; ++width) {
         const int16_t half = static_cast<int16_t>(width % 2 == 0 ? width / 2 : 1);
-        const int16_t pairs[][2] = {{0, 0},         {0, 255},  {255, 0},    {0, 1},
-                                    {0, -32768},    {-32768, 32767},        {32767, -32768},
-                                    {100, 37},      {0, width},             {0, static_cast<int16_t>(-width)},
-                                    {0, half}};
+        const int16_t pairs[][2] = {
+            {0, 0},          {0, 255},        {255, 0},  {0, 1},     {0, -32768},
+            {-32768, 32767}, {32767, -32768}, {100, 37}, {0, width}, {0, static_cast<int16_t>(-width)},
+            {0, half}};
         const int16_t lefts[] = {-3, 0, static_cast<int16_t>(319 - width)};
         for (const auto& p : pairs)
             for (int16_t left : lefts) {

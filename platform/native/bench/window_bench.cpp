@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
     double seconds = 10;
     int width = 1280, height = 1024;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (strcmp(argv[i], "--seconds") == 0) seconds = atof(argv[i + 1]);
-        else if (strcmp(argv[i], "--screen") == 0) sscanf(argv[i + 1], "%dx%d", &width, &height);
+        if (strcmp(argv[i], "--seconds") == 0)
+            seconds = atof(argv[i + 1]);
+        else if (strcmp(argv[i], "--screen") == 0)
+            sscanf(argv[i + 1], "%dx%d", &width, &height);
     }
     if (argc % 2 == 0 || !(seconds > 0) || width < 320 || height < 240) {
         fprintf(stderr, "usage: quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT]\n");
@@ -67,7 +69,8 @@ int main(int argc, char** argv) {
     printf("steps per second:  %7.2f   (target 88.29 +/- 2 %%: %s)\n", steps,
            steps > 88.29 * 0.98 && steps < 88.29 * 1.02 ? "met" : "missed");
     printf("frames per second: %7.2f   (target at most 70.1: %s)\n", frames, frames <= 70.1 ? "met" : "missed");
-    printf("program CPU:       %7.2f %% of one core   (target at most 5 %%: %s)\n", share, share <= 5 ? "met" : "missed");
+    printf("program CPU:       %7.2f %% of one core   (target at most 5 %%: %s)\n", share,
+           share <= 5 ? "met" : "missed");
     printf("X server CPU:      %7.2f %% of one core   (putting the pictures up)\n", 100.0 * serverCpu / wall);
     return 0;
 }

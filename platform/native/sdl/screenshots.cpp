@@ -75,7 +75,8 @@ std::string PicturesFolder(const Lookup& lookup) {
         static constexpr char Key[] = "XDG_PICTURES_DIR=";
         if (line.compare(start, sizeof Key - 1, Key) != 0) continue;
         std::string value = line.substr(start + sizeof Key - 1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
         found = ShellValue(value, home);  // the last line wins, as in the shell
     }
     return found;

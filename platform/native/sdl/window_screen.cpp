@@ -20,6 +20,7 @@ struct KeyCode {
     bool extended;
 };
 
+// clang-format off
 constexpr KeyCode KeyCodes[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, false},   {SDL_SCANCODE_1, 0x02, false},
     {SDL_SCANCODE_2, 0x03, false},        {SDL_SCANCODE_3, 0x04, false},
@@ -75,6 +76,7 @@ constexpr KeyCode KeyCodes[] = {
     {SDL_SCANCODE_LGUI, 0x5B, true},      {SDL_SCANCODE_RGUI, 0x5C, true},
     {SDL_SCANCODE_APPLICATION, 0x5D, true},
 };
+// clang-format on
 
 }  // namespace
 
@@ -110,8 +112,8 @@ Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
         targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-        maxTexture_ = info.max_texture_width < info.max_texture_height ? info.max_texture_width
-                                                                         : info.max_texture_height;
+        maxTexture_ =
+            info.max_texture_width < info.max_texture_height ? info.max_texture_width : info.max_texture_height;
     }
     if (software_) {
         pixels_.assign(64000, 0xFF000000u);
@@ -141,7 +143,8 @@ void Picture::DrawIntoSurface() {
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint32_t* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                   static_cast<ptrdiff_t>(v.y) * surface->pitch) + v.x;
+                                                   static_cast<ptrdiff_t>(v.y) * surface->pitch) +
+        v.x;
     scaler_.Scale(pixels_.data(), origin, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
@@ -226,8 +229,8 @@ void Picture::Draw() {
     }
     if (!whole_ || wholeWidth_ != layout.wholeWidth || wholeHeight_ != layout.wholeHeight) {
         if (whole_) SDL_DestroyTexture(whole_);
-        whole_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   layout.wholeWidth, layout.wholeHeight);
+        whole_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layout.wholeWidth,
+                                   layout.wholeHeight);
         wholeWidth_ = layout.wholeWidth;
         wholeHeight_ = layout.wholeHeight;
         if (whole_) SDL_SetTextureScaleMode(whole_, SDL_ScaleModeLinear);
@@ -252,7 +255,7 @@ bool SoftwareRasteriser(SDL_Renderer* renderer) {
     if (!name) return false;
     const char* text = reinterpret_cast<const char*>(name);
     return strstr(text, "llvmpipe") || strstr(text, "softpipe") || strstr(text, "swrast") ||
-           strstr(text, "Software Rasterizer");
+        strstr(text, "Software Rasterizer");
 }
 
 namespace {
@@ -344,7 +347,8 @@ private:
     // Draws shown(), or black before the first frame.
     void Show() override {
         if (!picture_ || hidden_) return;
-        if (hasFrame()) picture_->Upload(shown().frame, shown().palette);
+        if (hasFrame())
+            picture_->Upload(shown().frame, shown().palette);
         else {
             host::Palette black;
             picture_->Upload(shown().frame, black);
@@ -386,14 +390,10 @@ private:
 
     void Handle(const SDL_Event& event) {
         switch (event.type) {
-        case SDL_QUIT:
-            mailbox().RequestQuit();
-            break;
+        case SDL_QUIT: mailbox().RequestQuit(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                mailbox().RequestQuit();
-                break;
+            case SDL_WINDOWEVENT_CLOSE: mailbox().RequestQuit(); break;
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
             case SDL_WINDOWEVENT_RESTORED:
@@ -401,15 +401,11 @@ private:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 // the window's flags hold the outcome of all of these,
                 // whatever order the window system sent them in
-                if (window_)
-                    SetHidden((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
+                if (window_) SetHidden((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                Show();
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: Show(); break;
+            default: break;
             }
             break;
         case SDL_KEYDOWN:
@@ -438,8 +434,7 @@ private:
             keys_.insert(keys_.end(), bytes, bytes + n);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 

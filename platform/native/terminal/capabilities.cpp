@@ -46,12 +46,16 @@ Capabilities ReadCapabilities(const char* term, const char* colorterm) {
 std::string Refusal(const Capabilities& capabilities, const char* term) {
     const std::string name = term && *term ? std::string("TERM=") + term : std::string("TERM unset");
     std::string why;
-    if (!capabilities.described) why = "this terminal's kind is unknown (" + name + ")";
-    else if (!capabilities.cursorAddressing) why = "this terminal (" + name + ") cannot move its cursor";
-    else if (capabilities.colours == host::ColourDepth::None) why = "this terminal (" + name + ") shows no colours";
-    else return std::string();
+    if (!capabilities.described)
+        why = "this terminal's kind is unknown (" + name + ")";
+    else if (!capabilities.cursorAddressing)
+        why = "this terminal (" + name + ") cannot move its cursor";
+    else if (capabilities.colours == host::ColourDepth::None)
+        why = "this terminal (" + name + ") shows no colours";
+    else
+        return std::string();
     return "quavers: no display, and " + why +
-           "; 'quavers-render --realtime 20 --gif quavers.gif' renders the show to a file instead\n";
+        "; 'quavers-render --realtime 20 --gif quavers.gif' renders the show to a file instead\n";
 }
 
 }  // namespace terminal

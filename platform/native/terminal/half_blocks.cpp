@@ -27,7 +27,8 @@ CellFit FitCells(int columns, int rows, int cellWidth, int cellHeight) {
 void HalfBlocks::Resize(const CellFit& fit) {
     fit_ = fit;
     columnStart_.resize(static_cast<size_t>(fit.width) + 1);
-    for (int i = 0; i <= fit.width; ++i) columnStart_[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 320 / fit.width);
+    for (int i = 0; i <= fit.width; ++i)
+        columnStart_[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 320 / fit.width);
     const int pixelRows = 2 * fit.height;
     rowStart_.resize(static_cast<size_t>(pixelRows) + 1);
     for (int j = 0; j <= pixelRows; ++j) rowStart_[static_cast<size_t>(j)] = static_cast<uint16_t>(j * 200 / pixelRows);
@@ -40,10 +41,10 @@ namespace {
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
-
 }  // namespace
 
-void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, host::ColourDepth colours, std::string& out) {
+void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, host::ColourDepth colours,
+                        std::string& out) {
     if (fit_.width <= 0) return;
     const int pixelRows = 2 * fit_.height;
     // the average colour of the picture pixels under each cell pixel
@@ -66,7 +67,7 @@ void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, host
             const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
             pixels_[static_cast<size_t>(j) * static_cast<size_t>(fit_.width) + static_cast<size_t>(i)] =
                 host::Rgb{static_cast<uint8_t>((r + count / 2) / count), static_cast<uint8_t>((g + count / 2) / count),
-                            static_cast<uint8_t>((b + count / 2) / count)};
+                          static_cast<uint8_t>((b + count / 2) / count)};
         }
     }
     const size_t start = out.size();

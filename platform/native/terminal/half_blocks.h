@@ -39,7 +39,7 @@ private:
     std::vector<uint16_t> columnStart_;  // picture column of each cell column, and one past
     std::vector<uint16_t> rowStart_;     // picture row of each pixel row, and one past
     std::vector<uint32_t> cells_;        // upper, lower colour code of every cell as last sent
-    std::vector<host::Rgb> pixels_;    // this frame's cell pixels
+    std::vector<host::Rgb> pixels_;      // this frame's cell pixels
     bool full_ = true;
 };
 

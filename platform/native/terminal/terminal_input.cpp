@@ -81,8 +81,10 @@ void InputParser::Byte(unsigned char c, std::vector<Input>& out) {
         case State::Control:
         case State::Shift3:
             if (c >= 0x30 && c <= 0x3F && !intermediate_) {
-                if (length_ < MaxParameterBytes) parameters_[length_++] = static_cast<char>(c);
-                else overflow_ = true;
+                if (length_ < MaxParameterBytes)
+                    parameters_[length_++] = static_cast<char>(c);
+                else
+                    overflow_ = true;
                 return;
             }
             if (c >= 0x20 && c <= 0x2F && state_ == State::Control) {
@@ -97,8 +99,10 @@ void InputParser::Byte(unsigned char c, std::vector<Input>& out) {
             state_ = State::Ground;
             continue;
         case State::String:
-            if (c == 0x07) state_ = State::Ground;
-            else if (c == 0x1B) state_ = State::StringEscape;
+            if (c == 0x07)
+                state_ = State::Ground;
+            else if (c == 0x1B)
+                state_ = State::StringEscape;
             else if (Cancels(c)) {
                 state_ = State::Ground;
                 continue;

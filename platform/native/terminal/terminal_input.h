@@ -25,12 +25,12 @@
 namespace terminal {
 
 enum class Input : uint8_t {
-    EscPressed,    // with the protocol: Esc went down
-    EscReleased,   // with the protocol: Esc came up
-    EscTapped,     // without it: a lone ESC byte, held until the show has seen it
-    Interrupt,     // Ctrl+C
-    Suspend,       // Ctrl+Z
-    KittyKeyboard, // the terminal answered the protocol's query
+    EscPressed,     // with the protocol: Esc went down
+    EscReleased,    // with the protocol: Esc came up
+    EscTapped,      // without it: a lone ESC byte, held until the show has seen it
+    Interrupt,      // Ctrl+C
+    Suspend,        // Ctrl+Z
+    KittyKeyboard,  // the terminal answered the protocol's query
 };
 
 constexpr int64_t LoneEscNanoseconds = 30000000;

@@ -49,9 +49,19 @@ std::atomic<const char*> crashRestore{nullptr};
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 bool Fatal(int signal) {
     switch (signal) {
-    case SIGKILL: case SIGSTOP: case SIGINT: case SIGTERM: case SIGHUP: case SIGPIPE:
-    case SIGWINCH: case SIGTSTP: case SIGCONT: case SIGCHLD: case SIGURG: case SIGTTIN: case SIGTTOU:
-        return false;
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGINT:
+    case SIGTERM:
+    case SIGHUP:
+    case SIGPIPE:
+    case SIGWINCH:
+    case SIGTSTP:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGTTIN:
+    case SIGTTOU: return false;
     default:
         // 32 to SIGRTMIN - 1 belong to the C library
         return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
@@ -86,14 +96,14 @@ public:
         enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
         // without an alternate screen the picture is cleared away
         const std::string restore = "\x1b[?2026l\x1b[0m" +
-                                    (capabilities.enterAlternate.empty() ? clear : std::string()) +
-                                    capabilities.showCursor + capabilities.leaveAlternate;
+            (capabilities.enterAlternate.empty() ? clear : std::string()) + capabilities.showCursor +
+            capabilities.leaveAlternate;
         restorePlain_ = restore;
         restoreKitty_ = PopKeyboard + restore;
         CopyInto(crashPlain, "\x18" + restorePlain_);
         CopyInto(crashKitty, "\x18" + restoreKitty_);
         for (int s = 1; s <= SIGRTMAX; ++s) {
-            struct sigaction current{};
+            struct sigaction current {};
             if (!Fatal(s) || sigaction(s, nullptr, &current) != 0) continue;
             const bool crash = std::find(std::begin(CrashSignals), std::end(CrashSignals), s) != std::end(CrashSignals);
             if (crash || current.sa_handler == SIG_DFL) fatal_.push_back(s);
@@ -122,7 +132,8 @@ public:
     void Run() override {
         std::vector<Input> inputs;
         for (;;) {
-            pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {hungUp_ ? -1 : fd_, static_cast<short>(entered_ ? POLLIN : 0), 0}};
+            pollfd fds[2] = {{wakeRead_, POLLIN, 0},
+                             {hungUp_ ? -1 : fd_, static_cast<short>(entered_ ? POLLIN : 0), 0}};
             int timeout = 250;
             const int64_t deadline = parser_.Deadline();
             if (deadline >= 0) {
@@ -163,22 +174,14 @@ public:
 private:
     void Handle(Input input) {
         switch (input) {
-        case Input::EscPressed:
-            keys_.push_back(0x01);
-            break;
-        case Input::EscReleased:
-            keys_.push_back(0x81);
-            break;
+        case Input::EscPressed: keys_.push_back(0x01); break;
+        case Input::EscReleased: keys_.push_back(0x81); break;
         case Input::EscTapped:
             // held until the frame's test has seen it: the test ends the show
             keys_.push_back(0x01);
             break;
-        case Input::Interrupt:
-            mailbox().RequestQuit();
-            break;
-        case Input::Suspend:
-            suspend_.store(true);
-            break;
+        case Input::Interrupt: mailbox().RequestQuit(); break;
+        case Input::Suspend: suspend_.store(true); break;
         case Input::KittyKeyboard:
             if (entered_ && !kitty_) {
                 kitty_ = true;
@@ -204,7 +207,7 @@ private:
         crashFd = fd_;
         crashSaved = saved_;
         crashRestore.store(crashPlain);
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = OnFatal;
         action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
@@ -270,7 +273,7 @@ private:
     int wakeRead_, wakeWrite_;
     host::ColourDepth colours_;
     std::string enter_, restorePlain_, restoreKitty_;
-    std::vector<int> fatal_;                    // the signals whose handler restores the terminal
+    std::vector<int> fatal_;                  // the signals whose handler restores the terminal
     std::vector<struct sigaction> previous_;  // their actions before
     termios saved_{};
     bool entered_ = false;

@@ -86,20 +86,30 @@ TEST(Mailbox, AReleaseInThePressBatchWaitsForAFrameToSeeThePress) {
     };
     const std::vector<Case> cases = {
         {"press and release in one batch", 1, join({{{'b', {0x01, 0x81}}}, frames(2)}), {1, 0}},
-        {"press and release in separate batches: too short to see", 1,
-         join({{{'b', {0x01}}, {'b', {0x81}}}, frames(1)}), {0}},
+        {"press and release in separate batches: too short to see",
+         1,
+         join({{{'b', {0x01}}, {'b', {0x81}}}, frames(1)}),
+         {0}},
         {"press, a frame, then the release", 1, join({{{'b', {0x01}}}, frames(1), {{'b', {0x81}}}, frames(1)}), {1, 0}},
-        {"the batch comes after a test, before the next step", 1,
-         join({frames(1), {{'b', {0x01, 0x81}}}, frames(2)}), {0, 1, 0}},
-        {"the batch comes between a present and its test", 1,
-         join({{{'s', {}}, {'p', {}}, {'b', {0x01, 0x81}}, {'r', {}}}, frames(2)}), {1, 1, 0}},
-        {"pressed again before the frame: still held", 1,
-         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}}, frames(2)}), {1, 1}},
+        {"the batch comes after a test, before the next step",
+         1,
+         join({frames(1), {{'b', {0x01, 0x81}}}, frames(2)}),
+         {0, 1, 0}},
+        {"the batch comes between a present and its test",
+         1,
+         join({{{'s', {}}, {'p', {}}, {'b', {0x01, 0x81}}, {'r', {}}}, frames(2)}),
+         {1, 1, 0}},
+        {"pressed again before the frame: still held",
+         1,
+         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}}, frames(2)}),
+         {1, 1}},
         // each tap is seen by a test of its own
         {"two taps in one batch", 1, join({{{'b', {0x01, 0x81, 0x01, 0x81}}}, frames(3)}), {1, 1, 0}},
         // a later tap in batches of its own does not cut the first one short
-        {"a second tap in later batches", 1,
-         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}, {'b', {0x81}}}, frames(3)}), {1, 1, 0}},
+        {"a second tap in later batches",
+         1,
+         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}, {'b', {0x81}}}, frames(3)}),
+         {1, 1, 0}},
         {"a release after quit does not let go", 1, join({{{'b', {0x01, 0x81}}, {'q', {}}}, frames(2)}), {1, 1}},
         {"an extended key with its prefix", 0x48, join({{{'b', {0xE0, 0x48, 0xE0, 0xC8}}}, frames(2)}), {1, 0}},
     };
@@ -155,8 +165,10 @@ TEST(Mailbox, AHiddenScreenHoldsTheShowUntilShownOrQuit) {
         });
         for (int i = 0; i < 20 && !released.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(released.load()) << quit;
-        if (quit) mailbox.RequestQuit();
-        else mailbox.SetHidden(false);
+        if (quit)
+            mailbox.RequestQuit();
+        else
+            mailbox.SetHidden(false);
         show.join();
         EXPECT_TRUE(released.load());
     }

@@ -100,8 +100,9 @@ ShowRun Simulate(const Timing& timing, int64_t seconds) {
         do {
             ++refreshes;
             next = static_cast<int64_t>(static_cast<double>(refreshes) * 1e6 / timing.refreshHz);
-        } while (next < now || (timing.hiddenFromUs >= 0 && next >= timing.hiddenFromUs &&
-                                next < timing.hiddenFromUs + timing.hiddenUs));
+        } while (
+            next < now ||
+            (timing.hiddenFromUs >= 0 && next >= timing.hiddenFromUs && next < timing.hiddenFromUs + timing.hiddenUs));
         now = next;
         run.framesPerRefresh.push_back(0);
         return now;

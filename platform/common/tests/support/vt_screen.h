@@ -125,7 +125,8 @@ private:
                     const int kind = n[k];
                     uint32_t colour;
                     if (n[k + 1] == 2 && k + 4 < n.size()) {
-                        colour = Rgb(static_cast<uint8_t>(n[k + 2]), static_cast<uint8_t>(n[k + 3]), static_cast<uint8_t>(n[k + 4]));
+                        colour = Rgb(static_cast<uint8_t>(n[k + 2]), static_cast<uint8_t>(n[k + 3]),
+                                     static_cast<uint8_t>(n[k + 4]));
                         k += 4;
                     } else if (n[k + 1] == 5 && k + 2 < n.size()) {
                         colour = 0x1000000u + static_cast<uint32_t>(n[k + 2]);
@@ -139,8 +140,7 @@ private:
                 }
             }
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 

@@ -35,9 +35,7 @@ protected:
         fs::remove_all(root_);
     }
 
-    void WriteUserDirs(const std::string& text) {
-        std::ofstream(root_ + "/home/.config/user-dirs.dirs") << text;
-    }
+    void WriteUserDirs(const std::string& text) { std::ofstream(root_ + "/home/.config/user-dirs.dirs") << text; }
 
     // The folder the picture lands in, from the environment given.
     std::string Chosen(const std::map<std::string, std::string>& environment) {
@@ -68,22 +66,34 @@ TEST_F(ScreenshotFolder, FollowsTheDesktopsPicturesFolderElseTheCurrentOne) {
     const std::string userDirs =
         "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     const Case cases[] = {
-        {"the environment first", userDirs.c_str(),
-         {{"HOME", home}, {"XDG_PICTURES_DIR", root_ + "/elsewhere"}}, root_ + "/elsewhere"},
+        {"the environment first",
+         userDirs.c_str(),
+         {{"HOME", home}, {"XDG_PICTURES_DIR", root_ + "/elsewhere"}},
+         root_ + "/elsewhere"},
         {"user-dirs.dirs with $HOME", userDirs.c_str(), {{"HOME", home}}, home + "/Bilder"},
-        {"user-dirs.dirs in XDG_CONFIG_HOME", userDirs.c_str(),
-         {{"HOME", root_ + "/elsewhere"}, {"XDG_CONFIG_HOME", home + "/.config"}}, root_ + "/elsewhere/Bilder"},
-        {"an absolute path in user-dirs.dirs", "XDG_PICTURES_DIR=\"/nonexistent/x\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
-         {{"HOME", home}}, home + "/Bilder"},
+        {"user-dirs.dirs in XDG_CONFIG_HOME",
+         userDirs.c_str(),
+         {{"HOME", root_ + "/elsewhere"}, {"XDG_CONFIG_HOME", home + "/.config"}},
+         root_ + "/elsewhere/Bilder"},
+        {"an absolute path in user-dirs.dirs",
+         "XDG_PICTURES_DIR=\"/nonexistent/x\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         {{"HOME", home}},
+         home + "/Bilder"},
         {"nothing names a folder", nullptr, {{"HOME", home}}, root_ + "/work"},
         {"no HOME either", nullptr, {}, root_ + "/work"},
-        {"the named folder is missing", userDirs.c_str(),
-         {{"HOME", home}, {"XDG_PICTURES_DIR", root_ + "/missing"}}, root_ + "/work"},
+        {"the named folder is missing",
+         userDirs.c_str(),
+         {{"HOME", home}, {"XDG_PICTURES_DIR", root_ + "/missing"}},
+         root_ + "/work"},
         // a file where the folder should be, and a folder nobody may write
         // in (root included): the current folder
-        {"the named folder is a file", nullptr,
-         {{"HOME", home}, {"XDG_PICTURES_DIR", root_ + "/a-file"}}, root_ + "/work"},
-        {"the named folder is unwritable", nullptr, {{"HOME", home}, {"XDG_PICTURES_DIR", "/proc/self"}},
+        {"the named folder is a file",
+         nullptr,
+         {{"HOME", home}, {"XDG_PICTURES_DIR", root_ + "/a-file"}},
+         root_ + "/work"},
+        {"the named folder is unwritable",
+         nullptr,
+         {{"HOME", home}, {"XDG_PICTURES_DIR", "/proc/self"}},
          root_ + "/work"},
     };
     for (const Case& c : cases) {

@@ -66,11 +66,11 @@ TEST(FitPicture, KeepsFourByThreeCentredWithAWholeMultipleAtOrAbove) {
         bool exact;
     };
     const Case cases[] = {
-        {1600, 1200, 16384, {0, 0, 1600, 1200}, 1600, 1200, true},   // 5 x 6: every pixel whole
+        {1600, 1200, 16384, {0, 0, 1600, 1200}, 1600, 1200, true},  // 5 x 6: every pixel whole
         {320, 240, 16384, {0, 0, 320, 240}, 320, 400, false},
-        {1920, 1080, 16384, {240, 0, 1440, 1080}, 1600, 1200, false}, // pillarbox
-        {960, 1000, 16384, {0, 140, 960, 720}, 960, 800, false},      // letterbox
-        {3200, 2400, 2048, {0, 0, 3200, 2400}, 1920, 2000, false},    // bounded by the renderer
+        {1920, 1080, 16384, {240, 0, 1440, 1080}, 1600, 1200, false},  // pillarbox
+        {960, 1000, 16384, {0, 140, 960, 720}, 960, 800, false},       // letterbox
+        {3200, 2400, 2048, {0, 0, 3200, 2400}, 1920, 2000, false},     // bounded by the renderer
         {1, 1, 16384, {0, 0, 1, 1}, 320, 200, false},
     };
     for (const Case& c : cases) {
@@ -90,7 +90,8 @@ TEST(InitialScale, LargestWholeMultipleInNineTenthsOfTheDesktop) {
         int width, height, scale;
     };
     const Case cases[] = {
-        {1920, 1440, 5}, {1920, 1080, 4}, {1280, 1024, 3}, {1366, 768, 2}, {3840, 2160, 8}, {640, 480, 1}, {200, 100, 1},
+        {1920, 1440, 5}, {1920, 1080, 4}, {1280, 1024, 3}, {1366, 768, 2},
+        {3840, 2160, 8}, {640, 480, 1},   {200, 100, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(sdl::InitialScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
 }
@@ -102,7 +103,8 @@ TEST(Picture, DrawsThePictureScaledWithTheLetterbox) {
     ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     host::Palette palette;
-    for (int i = 0; i < 256; ++i) palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63), 63);
+    for (int i = 0; i < 256; ++i)
+        palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63), 63);
     static uint8_t frame[64000];
     for (int i = 0; i < 64000; ++i) frame[i] = static_cast<uint8_t>((i * 7 + i / 320) & 255);
     struct Case {

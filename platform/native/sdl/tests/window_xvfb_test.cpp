@@ -402,7 +402,8 @@ protected:
         const double end = subprocess::Now() + 10;
         XWindowAttributes attributes{};
         while (subprocess::Now() < end) {
-            if (XGetWindowAttributes(x_, window_, &attributes) && attributes.width == width && attributes.height == height)
+            if (XGetWindowAttributes(x_, window_, &attributes) && attributes.width == width &&
+                attributes.height == height)
                 return true;
             subprocess::Pause(0.05);
         }
@@ -436,7 +437,8 @@ TEST_F(ManagedWindowTest, MinimisedItUsesNoProcessorAndGoesOnWhenRestored) {
     XSync(x_, False);
     XWindowAttributes attributes{};
     const double end = subprocess::Now() + 10;
-    while (XGetWindowAttributes(x_, window_, &attributes) && attributes.map_state == IsViewable && subprocess::Now() < end)
+    while (XGetWindowAttributes(x_, window_, &attributes) && attributes.map_state == IsViewable &&
+           subprocess::Now() < end)
         subprocess::Pause(0.05);
     ASSERT_NE(attributes.map_state, IsViewable);
     subprocess::Pause(0.5);

@@ -188,7 +188,7 @@ TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
         {{"TERM=no-such-terminal"}, false, {}, false, false},
         {{"TERM=vt100"}, false, {}, false, false},  // cursor addressing, no colours
         {{"TERM=xterm"}, true, {"8"}, true, true},
-        {{"TERM=linux"}, true, {"8"}, false, true},  // the console has no alternate screen
+        {{"TERM=linux"}, true, {"8"}, false, true},                  // the console has no alternate screen
         {{"TERM=rxvt-unicode"}, true, {"8", "bright"}, true, true},  // 88 colours: the 16 are used
         {{"TERM=xterm-256color"}, true, {"256"}, true, true},
         {{"TERM=xterm-256color", "COLORTERM=truecolor"}, true, {"24-bit"}, true, true},

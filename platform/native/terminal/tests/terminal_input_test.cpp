@@ -49,7 +49,12 @@ const std::vector<Case>& Cases() {
         {"an arrow key split across reads", {{Esc, 0}, {"[A", 5}}, 100, {}},
         {"a function key", {{"\x1b[15~", 0}}, 100, {}},
         {"a function key with modifiers in application mode", {{"\x1bO1;5P", 0}}, 100, {}},
-        {"Alt with a letter", {{"\x1b" "a", 0}}, 100, {}},
+        {"Alt with a letter",
+         {{"\x1b"
+           "a",
+           0}},
+         100,
+         {}},
         {"ESC followed after the window is a key of its own", {{Esc, 0}, {"[A", 40}}, 100, {Input::EscTapped}},
         {"two lone ESCs", {{Esc, 0}, {Esc, 50}}, 100, {Input::EscTapped, Input::EscTapped}},
         {"text typed with an arrow", {{"ab\x1b[Dc", 0}}, 100, {}},
@@ -86,11 +91,18 @@ const std::vector<Case>& Cases() {
         {"a kitty Esc with an oversize parameter", {{"\x1b[27;" + Big + "u", 0}}, 100, {}},
         // the kitty keyboard protocol
         {"kitty: the answer to the query", {{"\x1b[?11u", 0}}, 100, {Input::KittyKeyboard}},
-        {"kitty: Esc pressed and released", {{"\x1b[27u", 0}, {"\x1b[27;1:3u", 300}}, 400,
+        {"kitty: Esc pressed and released",
+         {{"\x1b[27u", 0}, {"\x1b[27;1:3u", 300}},
+         400,
          {Input::EscPressed, Input::EscReleased}},
-        {"kitty: Esc pressed and released in one read", {{"\x1b[27u\x1b[27;1:3u", 0}}, 100,
+        {"kitty: Esc pressed and released in one read",
+         {{"\x1b[27u\x1b[27;1:3u", 0}},
+         100,
          {Input::EscPressed, Input::EscReleased}},
-        {"kitty: Esc repeats are no new presses", {{"\x1b[27;1:1u\x1b[27;1:2u\x1b[27;1:2u", 0}}, 100, {Input::EscPressed}},
+        {"kitty: Esc repeats are no new presses",
+         {{"\x1b[27;1:1u\x1b[27;1:2u\x1b[27;1:2u", 0}},
+         100,
+         {Input::EscPressed}},
         {"kitty: Esc with a lock modifier", {{"\x1b[27;65u", 0}}, 100, {Input::EscPressed}},
         {"kitty: Esc with its text field", {{"\x1b[27;1;27u", 0}}, 100, {Input::EscPressed}},
         {"kitty: Ctrl+C", {{"\x1b[99;5u", 0}}, 100, {Input::Interrupt}},
@@ -122,7 +134,8 @@ TEST(InputParser, EveryCaseSplitAtEveryByteBoundaryGivesTheSameKeys) {
             for (size_t at : cuts) {
                 std::vector<Chunk> chunks = c.chunks;
                 chunks[k].bytes = bytes.substr(0, at);
-                chunks.insert(chunks.begin() + static_cast<ptrdiff_t>(k) + 1, Chunk{bytes.substr(at), c.chunks[k].ms + 1});
+                chunks.insert(chunks.begin() + static_cast<ptrdiff_t>(k) + 1,
+                              Chunk{bytes.substr(at), c.chunks[k].ms + 1});
                 EXPECT_EQ(Parse(chunks, c.endMs), c.inputs) << c.name << ", cut after byte " << at;
             }
         }

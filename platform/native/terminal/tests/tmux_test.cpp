@@ -179,13 +179,17 @@ TEST_F(TmuxTest, CtrlZStopsWithTheTerminalRestoredAndResumingRedraws) {
     Tmux({"send-keys", "-t", "q", "C-z"});
     ASSERT_TRUE(WaitFor([&] { return Format("#{alternate_on}") == "0"; }, 10));
     EXPECT_EQ(Format("#{cursor_flag}"), "1");
-    EXPECT_TRUE(WaitFor([&] {
-        const std::string stat = subprocess::ReadFile("/proc/" + std::to_string(pid_) + "/stat");
-        const size_t close = stat.rfind(')');
-        return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'T';
-    }, 10)) << "not stopped";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string stat = subprocess::ReadFile("/proc/" + std::to_string(pid_) + "/stat");
+            const size_t close = stat.rfind(')');
+            return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'T';
+        },
+        10))
+        << "not stopped";
     kill(pid_, SIGCONT);
-    ASSERT_TRUE(WaitFor([&] { return Format("#{alternate_on}") == "1" && Pane().find(HalfBlock) != std::string::npos; }, 10));
+    ASSERT_TRUE(
+        WaitFor([&] { return Format("#{alternate_on}") == "1" && Pane().find(HalfBlock) != std::string::npos; }, 10));
     Tmux({"send-keys", "-t", "q", "Escape"});
     ExpectRestored();
 }

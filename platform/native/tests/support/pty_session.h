@@ -28,7 +28,7 @@ namespace pty {
 // The settings as stty -g shows them: every flag and control character.
 inline std::string Settings(const termios& t) {
     std::string s = std::to_string(t.c_iflag) + ":" + std::to_string(t.c_oflag) + ":" + std::to_string(t.c_cflag) +
-                    ":" + std::to_string(t.c_lflag);
+        ":" + std::to_string(t.c_lflag);
     for (cc_t c : t.c_cc) s += ":" + std::to_string(c);
     return s;
 }

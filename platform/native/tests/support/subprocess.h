@@ -27,7 +27,8 @@ inline double Now() {
 }
 
 inline void Pause(double seconds) {
-    timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+    timespec t{static_cast<time_t>(seconds),
+               static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
     nanosleep(&t, nullptr);
 }
 
@@ -36,8 +37,8 @@ struct Options {
     std::vector<std::string> unset;  // "NAME"
     std::string stdoutPath;          // empty: inherit
     std::string stderrPath;
-    int stdoutFd = -1;               // standard output, when no path is given
-    int passFd = -1;                 // kept open in the child as descriptor 3
+    int stdoutFd = -1;  // standard output, when no path is given
+    int passFd = -1;    // kept open in the child as descriptor 3
 };
 
 inline pid_t Spawn(const std::vector<std::string>& argv, const Options& options = {}) {
@@ -94,7 +95,8 @@ inline bool Running(pid_t pid) {
 
 // Runs a command to its end (at most seconds) and returns its standard
 // output; code gets the exit code as Wait gives it.
-inline std::string Run(const std::vector<std::string>& argv, double seconds, int* code = nullptr, const Options& base = {}) {
+inline std::string Run(const std::vector<std::string>& argv, double seconds, int* code = nullptr,
+                       const Options& base = {}) {
     char path[] = "/tmp/quavers_run_XXXXXX";
     const int fd = mkstemp(path);
     close(fd);

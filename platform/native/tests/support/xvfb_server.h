@@ -18,8 +18,8 @@ namespace xvfb {
 
 struct Server {
     pid_t pid = -1;
-    std::string display;       // ":N"
-    Display* x = nullptr;      // a connection of our own to it
+    std::string display;   // ":N"
+    Display* x = nullptr;  // a connection of our own to it
 
     // Starts Xvfb with one screen of width x height x 24; false when it did
     // not come up within 20 seconds.
