@@ -24,19 +24,23 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if ! command -v emcc >/dev/null || ! command -v emcmake >/dev/null; then
-  bash "$root/scripts/install-deps.sh" web
-fi
+groups=()
+command -v emcc >/dev/null || groups+=(web)
+# the web preset builds with CMake and Ninja
+{ command -v cmake >/dev/null && command -v ninja >/dev/null; } || groups+=(base)
+[ ${#groups[@]} -eq 0 ] || bash "$root/scripts/install-deps.sh" "${groups[@]}"
 # Debian's emscripten runs its JavaScript optimizer on the machine's
 # Node.js; when that is not Debian's own, it finds Debian's modules (acorn)
 # only through NODE_PATH.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+# The web preset: the project configured with emscripten's toolchain file.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+  echo "web.sh: $build was configured from another source folder; remove it, or build elsewhere with --build-dir" >&2
+  exit 1
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/platform/web/wasm" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DQUAVERS_WERROR="${QUAVERS_WERROR:-OFF}" >/dev/null
+  cmake -S "$root" -B "$build" --preset web -DQUAVERS_WERROR="${QUAVERS_WERROR:-OFF}" >/dev/null
 fi
 cmake --build "$build"
 site="$build/site"

@@ -20,8 +20,8 @@
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"
 #if QUAVERS_GOLDEN_PICTURES
+#include "media/picture_files.h"
 #include "tests/support/png_read.h"
-#include "tools/picture_files.h"
 #endif
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "media/picture_files.h"
 #include "tools/icon_art.h"
-#include "tools/picture_files.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "media/picture_files.h"
+#include "media/quoted.h"
+#include "media/video_file.h"
 #include "platform/common/display_rate.h"
 #include "platform/common/pc_clocks.h"
 #include "platform/headless/headless_host.h"
-#include "tools/picture_files.h"
-#include "tools/quoted.h"
-#include "tools/video_file.h"
 
 #ifndef QUAVERS_VERSION
 #error "QUAVERS_VERSION comes from the project's version"

@@ -18,14 +18,15 @@
 // entries, so wavePhase p and p + 128 draw the same notes and only 0..127
 // are drawn, once each for all captures; a frame is compared through a hash
 // first and then byte for byte.
-#include <png.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
+#include "media/png_read.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
@@ -37,59 +38,23 @@ struct Capture {
 };
 
 bool ReadCapture(const char* path, Capture& capture, std::string& error) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        error = std::string("cannot open ") + path;
-        return false;
-    }
-    // The low-level reader keeps the indices as they are.
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        fclose(file);
-        error = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
-        error = std::string(path) + " is not a readable PNG";
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info);
-    const int depth = png_get_bit_depth(png, info);
-    if (width != 320 || height != 200 || colourType != PNG_COLOR_TYPE_PALETTE || depth != 8) {
+    pictures::PngFile png;
+    if (!pictures::ReadPng(path, png, error)) return false;
+    if (png.width != 320 || png.height != 200 || png.colourType != PNG_COLOR_TYPE_PALETTE || png.bitDepth != 8) {
         char why[160];
         snprintf(why, sizeof why, "%s is %ux%u, colour type %d, depth %d; want 320x200 with an 8-bit palette", path,
-                 static_cast<unsigned>(width), static_cast<unsigned>(height), colourType, depth);
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
+                 static_cast<unsigned>(png.width), static_cast<unsigned>(png.height), png.colourType, png.bitDepth);
         error = why;
         return false;
     }
-    png_colorp entries = nullptr;
-    int count = 0;
-    png_get_PLTE(png, info, &entries, &count);
-    capture.paletteSize = count;
-    for (int i = 0; i < count && i < 256; ++i) {
-        capture.palette[i][0] = entries[i].red;
-        capture.palette[i][1] = entries[i].green;
-        capture.palette[i][2] = entries[i].blue;
+    capture.paletteSize = static_cast<int>(png.palette.size());
+    for (int i = 0; i < capture.paletteSize && i < 256; ++i) {
+        capture.palette[i][0] = png.palette[i].red;
+        capture.palette[i][1] = png.palette[i].green;
+        capture.palette[i][2] = png.palette[i].blue;
     }
-    capture.pixels.assign(64000, 0);
-    std::vector<png_bytep> rows(200);
-    for (int y = 0; y < 200; ++y) rows[y] = capture.pixels.data() + y * 320;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
+    // the indices as the file holds them
+    capture.pixels = std::move(png.pixels);
     return true;
 }
 

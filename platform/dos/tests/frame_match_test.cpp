@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/headless/headless_host.h"
-#include "tools/picture_files.h"
+#include "media/picture_files.h"
 
 namespace {
 

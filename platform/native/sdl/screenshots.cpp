@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/common/write_all.h"
-#include "tools/picture_files.h"
+#include "media/picture_files.h"
 
 namespace screenshots {
 

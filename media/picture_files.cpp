@@ -1,4 +1,4 @@
-#include "tools/picture_files.h"
+#include "media/picture_files.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "media/quoted.h"
 #include "platform/common/vga.h"
-#include "tools/quoted.h"
 
 namespace pictures {
 namespace {
@@ -97,26 +97,6 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
 
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
     return WritePng(path, rgba, width, height, PNG_COLOR_TYPE_RGBA, nullptr, false, error);
-}
-
-bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = "cannot read " + Quoted(path) + ": " + image.message;
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        error = "cannot read " + Quoted(path) + ": " + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return true;
 }
 
 GifWriter::~GifWriter() { Discard(); }

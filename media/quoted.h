@@ -35,7 +35,14 @@ inline std::string Escaped(const std::string& text, bool quotes) {
     return escaped;
 }
 
-inline std::string Quoted(const std::string& text) { return "'" + Escaped(text, true) + "'"; }
+inline std::string Quoted(const std::string& text) {
+    // appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about the
+    // overlap of "'" + ... + "'" that cannot happen
+    std::string quoted = "'";
+    quoted += Escaped(text, true);
+    quoted += '\'';
+    return quoted;
+}
 
 // A message as one line, whatever the text it quotes from elsewhere holds.
 inline std::string OneLine(const std::string& message) { return Escaped(message, false); }

@@ -1,4 +1,4 @@
-#include "tools/video_file.h"
+#include "media/video_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,8 +13,8 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "media/quoted.h"
 #include "platform/common/vga.h"
-#include "tools/quoted.h"
 
 namespace pictures {
 namespace {

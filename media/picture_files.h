@@ -33,9 +33,6 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
 // Writes 8-bit RGBA pixels, alpha not premultiplied, as a PNG (icons).
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
 
-// Reads a PNG as 8-bit RGB, whatever its colour type.
-bool ReadRgbPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error);
-
 // An animated GIF of 320 x 200 frames, looping for ever. Each frame is
 // given with the time it appears, in hundredths of a second from the start
 // (the GIF's unit), and stays until the next one appears or the animation
