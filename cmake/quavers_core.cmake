@@ -49,7 +49,7 @@ set(QUAVERS_CORE_COMMON
   platform/key_table.cpp)
 
 set(QUAVERS_CORE_FILL_portable engine/fill_entry.cpp)
-set(QUAVERS_CORE_FILL_x86_dispatch engine/fill_x86.cpp)
+set(QUAVERS_CORE_FILL_x86_dispatch engine/fill_x86.cpp engine/fill_386.cpp engine/fill_386_rows.cpp)
 set(QUAVERS_CORE_FILL_i386 engine/fill_entry_386.cpp engine/fill_386.cpp engine/fill_386_rows.cpp)
 set(QUAVERS_CORE_FACE_ORDER_sort driver/face_order.cpp)
 set(QUAVERS_CORE_FACE_ORDER_remember driver/face_order_remembered.cpp)

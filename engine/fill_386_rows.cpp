@@ -1,5 +1,5 @@
 // The rows of a triangle between the clip columns (engine/fill_386.h): the
-// definition of what the DOS build's assembly (platform/dos/fill_386.S)
+// definition of what the DOS build's assembly (engine/fill_386.S)
 // does, and the path that every other host takes.
 #include "engine/engine.h"
 #include "engine/fill_386.h"

@@ -191,8 +191,6 @@ struct EightRows {
 
 }  // namespace
 
-void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                            int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
-                            int16_t clipBottom, uint8_t* frame) {
-    fill::FillTriangle<EightRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+void FillShadedTriangleAvx2(const FillTriangle& triangle, uint8_t* frame) {
+    fill::DrawTriangle<EightRows>(triangle, frame);
 }

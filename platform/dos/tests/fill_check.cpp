@@ -1,4 +1,4 @@
-// FILLCHK.COM: the DOS build's fill (platform/dos/fill_386.S, with
+// FILLCHK.COM: the DOS build's fill (engine/fill_386.S, with
 // engine/fill_386.cpp for what it leaves to C++) against the portable reference
 // (engine/fill.cpp), both compiled for the 80386 in 16-bit code and run in
 // DOSBox, where the assembly can run. Each case is drawn by both into
@@ -20,12 +20,9 @@
 #include <stdint.h>
 
 #include "engine/engine.h"
-#include "engine/fill_386.h"
 #include "engine/fill_paths.h"
 
 namespace {
-
-constexpr uint32_t FrameBytes = 64000;
 
 void WriteOut(const char* bytes, uint16_t count) {
     uint16_t ax = 0x4000;
@@ -115,12 +112,13 @@ uint32_t FirstDifference(uint32_t from, uint32_t to) {
 
 bool Check(const Case& c) {
     const int16_t* v = c.v;
+    const FillTriangle triangle{{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}},
+                                {v[9], v[10], v[11], v[12]}};
     if (cases % 2 == 0)
         FillShadedTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
     else
-        FillShadedTriangle386(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
-    FillShadedTrianglePortable(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
-                               expected);
+        FillShadedTriangle386(triangle, actual);
+    FillShadedTrianglePortable(triangle, expected);
     ++cases;
     int32_t top = v[1], bottom = v[1];
     for (int k = 4; k <= 7; k += 3) {

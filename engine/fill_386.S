@@ -308,8 +308,8 @@ DrawInsideRows:
 // clipTop, clipRight, clipBottom, frame), the DOS build's fill: that of
 // engine/fill_386.cpp step for step, with the triangles between the clip
 // columns (nearly all of the scene's) set up here and drawn by rows, the
-// others left to FillShadedTriangle386. Each argument has a 32-bit slot on
-// the stack, a 16-bit one sign-extended.
+// others handed to FillShadedTriangle386. Each argument has a 32-bit slot
+// on the stack, a 16-bit one sign-extended.
         .set    ARGS, 22                // above the return address and the saved registers
         .set    CLIP_TOP, ARGS + 40
         .set    CLIP_BOTTOM, ARGS + 48
@@ -470,4 +470,19 @@ clippedSaved:
         popl    %ebx
         popl    %ebp
 clipped:
-        jmp     _Z21FillShadedTriangle386sssssssssssssPh
+        // FillShadedTriangle386 takes the triangle as one FillTriangle
+        // (engine/fill_paths.h): the 13 16-bit values of the argument slots
+        // side by side in 26 bytes (28 on the stack), SS = DS
+        subl    $28, %esp
+        xorl    %ecx, %ecx
+1:      mov     32(%esp,%ecx,4), %ax    // above the triangle and the return address
+        mov     %ax, (%esp,%ecx,2)
+        incl    %ecx
+        cmpl    $13, %ecx
+        jne     1b
+        movzwl  %sp, %eax
+        pushl   84(%esp)                // frame, the 14th slot
+        pushl   %eax
+        calll   _Z21FillShadedTriangle386RK12FillTrianglePh
+        addl    $36, %esp
+        retl
