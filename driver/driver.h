@@ -86,10 +86,18 @@ void DrawNotes();
 // Puts a note's 72 face records, laid out as DrawNotes lays them out (face
 // f at position f - 1 with its depth), in the order SortDepthRecords gives
 // them. turn is the note's turn about Y (0..1023), on which alone those
-// depths depend: a hint for the hosted build, which remembers the order
-// per turn and gives it again when the depths are the same; the DOS build
-// sorts every time.
+// depths depend: a hint for the builds that remember the order per turn.
+// A build binds one of the three face orders below to it
+// (driver/face_order_use_*.cpp).
 void SortNoteFaces(DepthRecord* records, uint16_t turn);
+// Sorted every frame (driver/face_order.cpp): the build-time tools.
+void FaceOrderSort(DepthRecord* records, uint16_t turn);
+// Remembered per turn with its depths, given again for the very same
+// depths (driver/face_order_remembered.cpp): the hosted builds.
+void FaceOrderRemember(DepthRecord* records, uint16_t turn);
+// Remembered per turn in little memory, given again for depths that
+// compare alike (driver/face_order_ranked.cpp): the DOS build.
+void FaceOrderRememberRanked(DepthRecord* records, uint16_t turn);
 // Advances the banner timer, switches the text when due, draws it.
 void DrawBanner(uint8_t frameStep);
 // Draws one glyph in colour 255 with its top-left pixel at (x + 1, y + 1).
