@@ -58,10 +58,13 @@ extern int16_t WaveTable[512];
 // The one off-screen picture, from StartUp to ShutDown.
 extern uint8_t* FrameBuffer;
 
-// 8 rows of 320 bytes: glyphs 1..40 side by side, one byte per font pixel,
-// nonzero = ink. Glyph g, column u, row v is bytes[v * 320 + (g - 1) * 8 + u].
+// 8 rows of FontStripWidth bytes: glyphs 1..40 side by side, 8 columns
+// each, one byte per font pixel, nonzero = ink. Glyph g, column u, row v is
+// bytes[v * FontStripWidth + (g - 1) * 8 + u].
+constexpr uint16_t FontGlyphs = 40;
+constexpr uint16_t FontStripWidth = FontGlyphs * 8;
 struct FontStrip {
-    uint8_t bytes[2560];
+    uint8_t bytes[8 * FontStripWidth];
 };
 extern const FontStrip FontBitmap;
 

@@ -59,14 +59,14 @@ struct OneRow {
     static void Draw(uint8_t* frame, const RowWalk& walk) {
         EdgePoint longPoint = walk.longPoint, shortPoint = walk.shortPoint;
         int32_t y = walk.firstRow;
-        uint8_t* row = frame + y * 320;
+        uint8_t* row = frame + y * FrameWidth;
         const int32_t upperLast = walk.middleRow - 1 < walk.lastRow ? walk.middleRow - 1 : walk.lastRow;
-        for (; y <= upperLast; ++y, row += 320) {
+        for (; y <= upperLast; ++y, row += FrameWidth) {
             DrawRow<ClipColumns>(row, longPoint, shortPoint, walk.clipLeft, walk.clipRight);
             Advance(longPoint, walk.longStep);
             Advance(shortPoint, walk.upperStep);
         }
-        for (; y <= walk.lastRow; ++y, row += 320) {
+        for (; y <= walk.lastRow; ++y, row += FrameWidth) {
             DrawRow<ClipColumns>(row, longPoint, shortPoint, walk.clipLeft, walk.clipRight);
             Advance(longPoint, walk.longStep);
             Advance(shortPoint, walk.lowerStep);

@@ -38,8 +38,11 @@
         // immediates written before each run; the value only makes the
         // assembler choose the 32-bit immediate form
         .set    STEP, 0x12345678
-        // 320 bytes a row, in an x step's high word
-        .set    ROW_STEP, 320 << 16
+        // the frame's width, FrameWidth of engine/frame.h (which the
+        // assembler cannot include)
+        .set    FRAME_WIDTH, 320
+        // a row's bytes, in an x step's high word
+        .set    ROW_STEP, FRAME_WIDTH << 16
 
         .data
         .balign 4
@@ -110,13 +113,13 @@ shortC: .long 0
 // by width - 1: one pixel, two, or more
 \name\()_spans:
         .word   \name\()_one, \name\()_two
-        .rept   318
+        .rept   FRAME_WIDTH - 2
         .word   \name\()_many
         .endr
 // by width - 1: where the unrolled loop stores that many pixels and one
 \name\()_pixels:
         .set    pixels, 0
-        .rept   320
+        .rept   FRAME_WIDTH
         .word   \name\()_last - 5 * pixels
         .set    pixels, pixels + 1
         .endr
@@ -451,7 +454,7 @@ pointsDone:
         movzwl  %ax, %eax
         shll    $4, %eax
         addl    FRAME(%bp), %eax
-        imull   $320, firstRow, %ecx
+        imull   $FRAME_WIDTH, firstRow, %ecx
         addl    %ecx, %eax
         movl    longStepX, %ecx
         movl    longStepC, %edx

@@ -58,7 +58,7 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
         e.longC = WrapAdd(e.longC, longC);
         e.shortX = WrapAdd(e.shortX, shortX);
         e.shortC = WrapAdd(e.shortC, shortC);
-        row += 320;
+        row += FrameWidth;
     } while (--count != 0);
 }
 
@@ -66,7 +66,7 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
 // upper edge before the middle row, then along the lower edge.
 void DrawRows(bool inside, uint8_t* frame, const fill::RowWalk& walk) {
     const int32_t y = walk.firstRow, lastRow = walk.lastRow;
-    uint8_t* row = frame + y * 320;
+    uint8_t* row = frame + y * FrameWidth;
     const int32_t upperLast = walk.middleRow - 1 < lastRow ? walk.middleRow - 1 : lastRow;
     const int32_t upperCount = y <= upperLast ? upperLast - y + 1 : 0;
     const int32_t lowerCount = lastRow - (y + upperCount) + 1;
@@ -91,7 +91,7 @@ void DrawRows(bool inside, uint8_t* frame, const fill::RowWalk& walk) {
     if (upperCount != 0) {
         RowsClipped(row, upperCount, e, walk.longStep.x, walk.longStep.c, walk.upperStep.x, walk.upperStep.c,
                     walk.clipLeft, walk.clipRight);
-        row += upperCount * 320;
+        row += upperCount * FrameWidth;
     }
     if (lowerCount != 0)
         RowsClipped(row, lowerCount, e, walk.longStep.x, walk.longStep.c, walk.lowerStep.x, walk.lowerStep.c,

@@ -102,7 +102,7 @@ struct SixteenRows {
         __m512i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
         __m512i lowerXs = start(shortStart.lowerStart.x, lowerStep.x),
                 lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
-        __m512i rowStarts = start(y * 320, 320);
+        __m512i rowStarts = start(y * FrameWidth, FrameWidth);
         const __m512i longXBlock = _mm512_set1_epi32(fill::WrapMul(longStep.x, 16));
         const __m512i longCBlock = _mm512_set1_epi32(fill::WrapMul(longStep.c, 16));
         const __m512i upperXBlock = _mm512_set1_epi32(fill::WrapMul(upperStep.x, 16));
@@ -233,7 +233,7 @@ struct SixteenRows {
             upperCs = _mm512_add_epi32(upperCs, upperCBlock);
             lowerXs = _mm512_add_epi32(lowerXs, lowerXBlock);
             lowerCs = _mm512_add_epi32(lowerCs, lowerCBlock);
-            rowStarts = _mm512_add_epi32(rowStarts, _mm512_set1_epi32(16 * 320));
+            rowStarts = _mm512_add_epi32(rowStarts, _mm512_set1_epi32(16 * FrameWidth));
         }
     }
 };

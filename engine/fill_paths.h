@@ -8,8 +8,8 @@
 // -mavx512vl -mbmi2, and once more with -mavx512vbmi added and
 // QUAVERS_FILL_VBMI=1 for the VBMI path. These files must not include
 // engine/engine.h (directly or through another header): they include only
-// this header (declarations only), engine/fill_setup.h and
-// engine/exact_division.h (whose functions all have internal linkage), and
+// this header (declarations only), engine/frame.h (constants only),
+// engine/fill_setup.h and engine/exact_division.h (whose functions all have internal linkage), and
 // define nothing with external linkage but their one entry point. Why: an inline function with external
 // linkage (engine.h's WrapAdd32, FacingValue and the like) that such a file
 // does not inline is emitted there as a weak copy built with that file's
@@ -21,6 +21,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include "engine/frame.h"
 
 // One triangle as the fill paths take it: FillShadedTriangle (engine.h)
 // gathers its arguments into one of these once, and every path reads them

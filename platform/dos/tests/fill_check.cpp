@@ -31,7 +31,7 @@ void WriteOut(const char* bytes, uint16_t count) {
 }
 
 struct Line {
-    char text[200];
+    char text[240];
     uint16_t length = 0;
     Line& Add(const char* s) {
         while (*s) text[length++] = *s++;
@@ -128,14 +128,18 @@ bool Check(const Case& c) {
     if (top < v[10]) top = v[10];
     if (bottom > v[12]) bottom = v[12];
     uint32_t from = 0, to = 0;
-    if (top <= bottom) from = static_cast<uint32_t>(top) * 320, to = static_cast<uint32_t>(bottom + 1) * 320;
+    if (top <= bottom)
+        from = static_cast<uint32_t>(top) * FrameWidth, to = static_cast<uint32_t>(bottom + 1) * FrameWidth;
     if (cases % 64 == 0) from = 0, to = FrameBytes;
     const uint32_t at = FirstDifference(from, to);
     if (at == to) return true;
     Line line;
     line.Add("case ").Add(static_cast<int32_t>(cases)).Add(": ");
     Describe(line, c);
-    line.Add(": column ").Add(static_cast<int32_t>(at % 320)).Add(", row ").Add(static_cast<int32_t>(at / 320));
+    line.Add(": column ")
+        .Add(static_cast<int32_t>(at % FrameWidth))
+        .Add(", row ")
+        .Add(static_cast<int32_t>(at / FrameWidth));
     line.Add(" is ").Add(actual[at]).Add(", not ").Add(expected[at]);
     line.Write();
     return false;
@@ -179,7 +183,7 @@ bool RandomTriangles(int count) {
 bool ThinTriangles(int count) {
     for (int n = 0; n < count; ++n) {
         Case c{};
-        const int16_t x1 = Pick(0, 319), y1 = Pick(-20, 190), x3 = Pick(0, 319), y3 = Pick(y1, y1 + 200);
+        const int16_t x1 = Pick(0, 319), y1 = Pick(-20, 190), x3 = Pick(0, 319), y3 = Pick(y1, y1 + FrameHeight);
         const int32_t t = Pick(0, 1000);
         int32_t x2 = x1 + (x3 - x1) * t / 1000 + Pick(-1, 1);
         if (x2 < 0) x2 = 0;

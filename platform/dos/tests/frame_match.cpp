@@ -26,12 +26,13 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "engine/frame.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
 
 struct Capture {
-    std::vector<uint8_t> pixels;  // 64000 palette indices
+    std::vector<uint8_t> pixels;  // FrameBytes palette indices
     uint8_t palette[256][3] = {};
     int paletteSize = 0;
 };
@@ -65,7 +66,7 @@ bool ReadCapture(const char* path, Capture& capture, std::string& error) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (width != 320 || height != 200 || colourType != PNG_COLOR_TYPE_PALETTE || depth != 8) {
+    if (width != FrameWidth || height != FrameHeight || colourType != PNG_COLOR_TYPE_PALETTE || depth != 8) {
         char why[160];
         snprintf(why, sizeof why, "%s is %ux%u, colour type %d, depth %d; want 320x200 with an 8-bit palette", path,
                  static_cast<unsigned>(width), static_cast<unsigned>(height), colourType, depth);
@@ -83,9 +84,9 @@ bool ReadCapture(const char* path, Capture& capture, std::string& error) {
         capture.palette[i][1] = entries[i].green;
         capture.palette[i][2] = entries[i].blue;
     }
-    capture.pixels.assign(64000, 0);
-    std::vector<png_bytep> rows(200);
-    for (int y = 0; y < 200; ++y) rows[y] = capture.pixels.data() + y * 320;
+    capture.pixels.assign(FrameBytes, 0);
+    std::vector<png_bytep> rows(FrameHeight);
+    for (int y = 0; y < FrameHeight; ++y) rows[y] = capture.pixels.data() + y * FrameWidth;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -118,14 +119,14 @@ void SetBanner(int text) {
 
 // The notes with the banner mask's pixels set to 255.
 void Compose(const uint8_t* notes, const uint8_t* mask, uint8_t* out) {
-    for (int i = 0; i < 64000; ++i) out[i] = mask[i] == 255 ? 255 : notes[i];
+    for (int i = 0; i < FrameBytes; ++i) out[i] = mask[i] == 255 ? 255 : notes[i];
 }
 
 // FNV-1a over 64-bit words: a prefilter only, every hit is compared byte
 // for byte.
 uint64_t Hash(const uint8_t* pixels) {
     uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < 64000; i += 8) {
+    for (int i = 0; i < FrameBytes; i += 8) {
         uint64_t word;
         memcpy(&word, pixels + i, sizeof word);
         h = (h ^ word) * 1099511628211ull;
@@ -178,9 +179,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    static uint8_t notes[64000];
-    static uint8_t frame[64000];
-    static uint8_t masks[3][64000];
+    static uint8_t notes[FrameBytes];
+    static uint8_t frame[FrameBytes];
+    static uint8_t masks[3][FrameBytes];
     FrameBuffer = notes;
     for (int text = 1; text <= 2; ++text) {
         memset(notes, 0, sizeof notes);
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
         memcpy(masks[text], notes, sizeof notes);
         for (Search& search : searches) {
             bool consistent = true;
-            for (int i = 0; i < 64000 && consistent; ++i)
+            for (int i = 0; i < FrameBytes && consistent; ++i)
                 if (masks[text][i] == 255 && search.capture.pixels[i] != 255) consistent = false;
             search.text[text] = consistent;
         }
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
                         if (!search.text[text]) continue;
                         Compose(notes, masks[text], frame);
                         int differ = 0;
-                        for (int i = 0; i < 64000; ++i) differ += frame[i] != search.capture.pixels[i];
+                        for (int i = 0; i < FrameBytes; ++i) differ += frame[i] != search.capture.pixels[i];
                         if (differ < search.nearestDiffer) {
                             search.nearestDiffer = differ;
                             search.angle = angle;
