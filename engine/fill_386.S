@@ -475,14 +475,16 @@ clippedSaved:
 clipped:
         // FillShadedTriangle386 takes the triangle as one FillTriangle
         // (engine/fill_paths.h): the 13 16-bit values of the argument slots
-        // side by side in 26 bytes (28 on the stack), SS = DS
-        subl    $28, %esp
-        xorl    %ecx, %ecx
-1:      mov     32(%esp,%ecx,4), %ax    // above the triangle and the return address
-        mov     %ax, (%esp,%ecx,2)
-        incl    %ecx
-        cmpl    $13, %ecx
-        jne     1b
+        // pushed side by side below them, last first (26 bytes, 2 more to
+        // keep the stack in 32-bit words); SS = DS. A push from the stack
+        // reads its operand before it moves the stack: field i is at
+        // 30 + 2 * i once the fields above it are pushed.
+        subl    $2, %esp
+        .set    field, 12
+        .rept   13
+        pushw   30 + 2 * field(%esp)
+        .set    field, field - 1
+        .endr
         movzwl  %sp, %eax
         pushl   84(%esp)                // frame, the 14th slot
         pushl   %eax
