@@ -63,20 +63,17 @@ alignas(64) uint8_t scratchLow[FrameBytes];
 alignas(64) uint8_t scratchHigh[FrameBytes];
 std::vector<Stretch>* recording = nullptr;
 
-void RecordingFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
-                   int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                   uint8_t* frame) {
-    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
-    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom,
-                               scratchLow);
-    FillShadedTrianglePortable(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom,
-                               scratchHigh);
+void RecordingFill(const FillTriangle& triangle, uint8_t* frame) {
+    FillShadedTrianglePortable(triangle, frame);
+    FillShadedTrianglePortable(triangle, scratchLow);
+    FillShadedTrianglePortable(triangle, scratchHigh);
+    const int y1 = triangle.corners[0].y, y2 = triangle.corners[1].y, y3 = triangle.corners[2].y;
     int top = y1 < y2 ? y1 : y2;
     top = top < y3 ? top : y3;
     int bottom = y1 > y2 ? y1 : y2;
     bottom = bottom > y3 ? bottom : y3;
-    if (top < clipTop) top = clipTop;
-    if (bottom > clipBottom) bottom = clipBottom;
+    if (top < triangle.clip.top) top = triangle.clip.top;
+    if (bottom > triangle.clip.bottom) bottom = triangle.clip.bottom;
     for (int y = top; y <= bottom; ++y) {
         uint8_t* low = scratchLow + y * FrameWidth;
         uint8_t* high = scratchHigh + y * FrameWidth;

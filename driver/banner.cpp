@@ -4,7 +4,7 @@ namespace {
 
 // Each glyph's eight rows, row 0 first; bit 7 is the leftmost column.
 // Glyphs 1-26 are A-Z, 27-36 the digits, then + - ( ).
-constexpr uint8_t GlyphRows[40][8] = {
+constexpr uint8_t GlyphRows[FontGlyphs][8] = {
     {0x7E, 0xF3, 0xFF, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // A
     {0xFE, 0xF3, 0xFE, 0xF3, 0xF3, 0xF3, 0xF3, 0xFE},  // B
     {0x7E, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0x7F},  // C
@@ -48,12 +48,13 @@ constexpr uint8_t GlyphRows[40][8] = {
 };
 
 // The strip, one byte per font pixel: glyph g, column u, row v is byte
-// v * 320 + (g - 1) * 8 + u.
+// v * FontStripWidth + (g - 1) * 8 + u.
 constexpr FontStrip MakeFontStrip() {
     FontStrip strip{};
-    for (int g = 1; g <= 40; ++g)
+    for (int g = 1; g <= FontGlyphs; ++g)
         for (int v = 0; v < 8; ++v)
-            for (int u = 0; u < 8; ++u) strip.bytes[v * 320 + (g - 1) * 8 + u] = (GlyphRows[g - 1][v] >> (7 - u)) & 1;
+            for (int u = 0; u < 8; ++u)
+                strip.bytes[v * FontStripWidth + (g - 1) * 8 + u] = (GlyphRows[g - 1][v] >> (7 - u)) & 1;
     return strip;
 }
 
@@ -100,13 +101,14 @@ namespace {
 // Each glyph row of the strip widened for the banner's scale: sixteen
 // bytes, 0xFF under ink and 0x00 elsewhere, each font pixel twice.
 struct WideRows {
-    uint8_t mask[40][8][16];
+    uint8_t mask[FontGlyphs][8][16];
 };
 constexpr WideRows MakeWideRows() {
     WideRows w{};
-    for (int g = 0; g < 40; ++g)
+    for (int g = 0; g < FontGlyphs; ++g)
         for (int v = 0; v < 8; ++v)
-            for (int u = 0; u < 16; ++u) w.mask[g][v][u] = FontBitmap.bytes[v * 320 + g * 8 + u / 2] != 0 ? 0xFF : 0x00;
+            for (int u = 0; u < 16; ++u)
+                w.mask[g][v][u] = FontBitmap.bytes[v * FontStripWidth + g * 8 + u / 2] != 0 ? 0xFF : 0x00;
     return w;
 }
 constexpr WideRows WideGlyphRows = MakeWideRows();

@@ -58,10 +58,13 @@ extern int16_t WaveTable[512];
 // The one off-screen picture, from StartUp to ShutDown.
 extern uint8_t* FrameBuffer;
 
-// 8 rows of 320 bytes: glyphs 1..40 side by side, one byte per font pixel,
-// nonzero = ink. Glyph g, column u, row v is bytes[v * 320 + (g - 1) * 8 + u].
+// 8 rows of FontStripWidth bytes: glyphs 1..40 side by side, 8 columns
+// each, one byte per font pixel, nonzero = ink. Glyph g, column u, row v is
+// bytes[v * FontStripWidth + (g - 1) * 8 + u].
+constexpr uint16_t FontGlyphs = 40;
+constexpr uint16_t FontStripWidth = FontGlyphs * 8;
 struct FontStrip {
-    uint8_t bytes[2560];
+    uint8_t bytes[8 * FontStripWidth];
 };
 extern const FontStrip FontBitmap;
 
@@ -86,10 +89,18 @@ void DrawNotes();
 // Puts a note's 72 face records, laid out as DrawNotes lays them out (face
 // f at position f - 1 with its depth), in the order SortDepthRecords gives
 // them. turn is the note's turn about Y (0..1023), on which alone those
-// depths depend: a hint for the hosted build, which remembers the order
-// per turn and gives it again when the depths are the same; the DOS build
-// sorts every time.
+// depths depend: a hint for the builds that remember the order per turn.
+// A build binds one of the three face orders below to it
+// (driver/face_order_use_*.cpp).
 void SortNoteFaces(DepthRecord* records, uint16_t turn);
+// Sorted every frame (driver/face_order.cpp): the build-time tools.
+void FaceOrderSort(DepthRecord* records, uint16_t turn);
+// Remembered per turn with its depths, given again for the very same
+// depths (driver/face_order_remembered.cpp): the hosted builds.
+void FaceOrderRemember(DepthRecord* records, uint16_t turn);
+// Remembered per turn in little memory, given again for depths that
+// compare alike (driver/face_order_ranked.cpp): the DOS build.
+void FaceOrderRememberRanked(DepthRecord* records, uint16_t turn);
 // Advances the banner timer, switches the text when due, draws it.
 void DrawBanner(uint8_t frameStep);
 // Draws one glyph in colour 255 with its top-left pixel at (x + 1, y + 1).

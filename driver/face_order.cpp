@@ -1,6 +1,7 @@
-// A note's faces in drawing order, sorted every time: the DOS build, where
-// memory is short and the sort is what the frame has always cost.
+// A note's faces in drawing order, sorted every time: no memory kept
+// between frames, the whole sort in every frame (the build-time tools,
+// which draw a frame or two).
 #include "driver/driver.h"
 #include "scene/note_mesh.h"
 
-void SortNoteFaces(DepthRecord* records, uint16_t) { SortDepthRecords(records[0], NoteFaceCount); }
+void FaceOrderSort(DepthRecord* records, uint16_t) { SortDepthRecords(records[0], NoteFaceCount); }

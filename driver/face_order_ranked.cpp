@@ -32,7 +32,7 @@ RememberedOrder remembered[Places];
 
 }  // namespace
 
-void SortNoteFaces(DepthRecord* records, uint16_t turn) {
+void FaceOrderRememberRanked(DepthRecord* records, uint16_t turn) {
     RememberedOrder& r = remembered[(turn >> 3) & (Places - 1)];
     if (r.known) {
         // records still in face order: the depth of face f is records[f]

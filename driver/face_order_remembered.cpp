@@ -9,7 +9,7 @@
 // seen before costs one sort per note as ever.
 //
 // 1024 turns of 72 depths and 72 face numbers: about 370 KB, too much for
-// the DOS build, which sorts every time (face_order.cpp).
+// the DOS build, which remembers less per turn (face_order_ranked.cpp).
 #include <stdint.h>
 
 #include "driver/driver.h"
@@ -30,7 +30,7 @@ SortedTurn sortedTurns[RememberedTurns];
 
 }  // namespace
 
-void SortNoteFaces(DepthRecord* records, uint16_t turn) {
+void FaceOrderRemember(DepthRecord* records, uint16_t turn) {
     SortedTurn& sorted = sortedTurns[turn & AngleMask & (RememberedTurns - 1)];
     if (sorted.known) {
         // every depth compared, without an early way out

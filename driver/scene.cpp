@@ -63,7 +63,8 @@ void DrawNotes() {
         // whether it faces the viewer.
         for (uint16_t f = 0; f < NoteFaceCount; ++f) {
             const Face& face = NoteFaces[f];
-            const uint16_t a = face.vertex1 - 1u, b = face.vertex2 - 1u, c = face.vertex3 - 1u;
+            const uint16_t a = static_cast<uint16_t>(face.vertex1 - 1u), b = static_cast<uint16_t>(face.vertex2 - 1u),
+                           c = static_cast<uint16_t>(face.vertex3 - 1u);
             FaceDepths[f].face = static_cast<uint16_t>(f + 1);
             FaceDepths[f].depth = WrapAdd32(WrapAdd32(NotePoints[a].z, NotePoints[b].z), NotePoints[c].z);
             const Corner& p = NoteCorners[a];
@@ -78,7 +79,7 @@ void DrawNotes() {
         // guesses), then filled.
         uint16_t shown = 0;
         for (uint16_t j = 0; j < NoteFaceCount; ++j) {
-            const uint16_t f = FaceDepths[j].face - 1u;
+            const uint16_t f = static_cast<uint16_t>(FaceDepths[j].face - 1u);
             ShownFaces[shown] = &NoteFaces[f];
             shown = static_cast<uint16_t>(shown + FacesViewer[f]);
         }

@@ -40,12 +40,17 @@ void InitAngleTables(uint8_t bits);
 
 // Start-up trigonometry, the only real-number arithmetic of the program:
 // round(scale * sin(i * pi / half)) and round(scale * cos(i * pi / half)),
-// halves away from zero. Two implementations exist: one in double precision
-// (engine/start_sine_double.cpp) and one in integers only for machines
-// without a maths coprocessor (engine/start_sine_integer.cpp); a build links
-// exactly one. half is a power of two from 1 to 8192.
+// halves away from zero. half is a power of two from 1 to 8192.
 int16_t ScaledSine(uint16_t i, uint16_t half, int16_t scale);
 int16_t ScaledCosine(uint16_t i, uint16_t half, int16_t scale);
+// The two ways to compute them, giving the same integers: in double
+// precision (engine/start_sine_double.cpp) and in integers only, for
+// machines without a maths coprocessor (engine/start_sine_integer.cpp). A
+// build binds one of them to the names above (engine/start_sine_use_*.cpp).
+int16_t ScaledSineDouble(uint16_t i, uint16_t half, int16_t scale);
+int16_t ScaledCosineDouble(uint16_t i, uint16_t half, int16_t scale);
+int16_t ScaledSineInteger(uint16_t i, uint16_t half, int16_t scale);
+int16_t ScaledCosineInteger(uint16_t i, uint16_t half, int16_t scale);
 
 // ---------------------------------------------------------------------------
 // Point transforms. Each handles points first to last, one whole point

@@ -59,14 +59,14 @@ struct OneRow {
     static void Draw(uint8_t* frame, const RowWalk& walk) {
         EdgePoint longPoint = walk.longPoint, shortPoint = walk.shortPoint;
         int32_t y = walk.firstRow;
-        uint8_t* row = frame + y * 320;
+        uint8_t* row = frame + y * FrameWidth;
         const int32_t upperLast = walk.middleRow - 1 < walk.lastRow ? walk.middleRow - 1 : walk.lastRow;
-        for (; y <= upperLast; ++y, row += 320) {
+        for (; y <= upperLast; ++y, row += FrameWidth) {
             DrawRow<ClipColumns>(row, longPoint, shortPoint, walk.clipLeft, walk.clipRight);
             Advance(longPoint, walk.longStep);
             Advance(shortPoint, walk.upperStep);
         }
-        for (; y <= walk.lastRow; ++y, row += 320) {
+        for (; y <= walk.lastRow; ++y, row += FrameWidth) {
             DrawRow<ClipColumns>(row, longPoint, shortPoint, walk.clipLeft, walk.clipRight);
             Advance(longPoint, walk.longStep);
             Advance(shortPoint, walk.lowerStep);
@@ -76,8 +76,6 @@ struct OneRow {
 
 }  // namespace
 
-void FillShadedTrianglePortable(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                                int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
-                                int16_t clipBottom, uint8_t* frame) {
-    fill::FillTriangle<OneRow>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+void FillShadedTrianglePortable(const FillTriangle& triangle, uint8_t* frame) {
+    fill::DrawTriangle<OneRow>(triangle, frame);
 }

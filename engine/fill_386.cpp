@@ -11,7 +11,7 @@
 // - Where no span needs the column clip, the edge points carry half a unit
 //   in x and in the shade, so a span's ends are single shifts; those rows
 //   are DrawInsideRows (engine/fill_386_rows.cpp, and in the DOS build the
-//   same rows written in assembly, platform/dos/fill_386.S).
+//   same rows written in assembly, engine/fill_386.S).
 // - Everything else, the span ends and the span's step, is the reference's
 //   32-bit arithmetic, value for value; the set-up (corner sort, edge steps,
 //   the first row's edge points) is every path's (engine/fill_setup.h).
@@ -58,7 +58,7 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
         e.longC = WrapAdd(e.longC, longC);
         e.shortX = WrapAdd(e.shortX, shortX);
         e.shortC = WrapAdd(e.shortC, shortC);
-        row += 320;
+        row += FrameWidth;
     } while (--count != 0);
 }
 
@@ -66,7 +66,7 @@ void RowsClipped(uint8_t* row, int32_t count, EdgePoints& e, int32_t longX, int3
 // upper edge before the middle row, then along the lower edge.
 void DrawRows(bool inside, uint8_t* frame, const fill::RowWalk& walk) {
     const int32_t y = walk.firstRow, lastRow = walk.lastRow;
-    uint8_t* row = frame + y * 320;
+    uint8_t* row = frame + y * FrameWidth;
     const int32_t upperLast = walk.middleRow - 1 < lastRow ? walk.middleRow - 1 : lastRow;
     const int32_t upperCount = y <= upperLast ? upperLast - y + 1 : 0;
     const int32_t lowerCount = lastRow - (y + upperCount) + 1;
@@ -91,7 +91,7 @@ void DrawRows(bool inside, uint8_t* frame, const fill::RowWalk& walk) {
     if (upperCount != 0) {
         RowsClipped(row, upperCount, e, walk.longStep.x, walk.longStep.c, walk.upperStep.x, walk.upperStep.c,
                     walk.clipLeft, walk.clipRight);
-        row += upperCount * 320;
+        row += upperCount * FrameWidth;
     }
     if (lowerCount != 0)
         RowsClipped(row, lowerCount, e, walk.longStep.x, walk.longStep.c, walk.lowerStep.x, walk.lowerStep.c,
@@ -109,17 +109,22 @@ struct Rows386 {
 
 }  // namespace
 
-void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                           int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
-                           int16_t clipBottom, uint8_t* frame) {
+void FillShadedTriangle386(const FillTriangle& triangle, uint8_t* frame) {
     // Corners all left or all right of the clip columns: no span reaches
     // them (each edge point stays within its edge's corners' columns but
     // for the short point's shortfall, under half a column while the
-    // triangle has fewer than 32768 rows; see engine/fill_setup.h).
+    // triangle has fewer than 32768 rows; see engine/fill_setup.h). An edge
+    // point stays between its corners only while their columns lie less
+    // than 32768 apart: further apart, the 16.16 difference wraps and the
+    // edge's step points the other way.
+    const FillCorner* const t = triangle.corners;
+    const int32_t clipLeft = triangle.clip.left, clipRight = triangle.clip.right;
+    const int32_t y1 = t[0].y, y2 = t[1].y, y3 = t[2].y;
+    const int32_t x1 = t[0].x, x2 = t[1].x, x3 = t[2].x;
     const int32_t top = y1 < y2 ? (y1 < y3 ? y1 : y3) : (y2 < y3 ? y2 : y3);
     const int32_t bottom = y1 > y2 ? (y1 > y3 ? y1 : y3) : (y2 > y3 ? y2 : y3);
-    if (bottom - top < 32768 &&
-        ((x1 < clipLeft && x2 < clipLeft && x3 < clipLeft) || (x1 > clipRight && x2 > clipRight && x3 > clipRight)))
-        return;
-    fill::FillTriangle<Rows386>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    const int32_t left = x1 < x2 ? (x1 < x3 ? x1 : x3) : (x2 < x3 ? x2 : x3);
+    const int32_t right = x1 > x2 ? (x1 > x3 ? x1 : x3) : (x2 > x3 ? x2 : x3);
+    if (bottom - top < 32768 && right - left < 32768 && (right < clipLeft || left > clipRight)) return;
+    fill::DrawTriangle<Rows386>(triangle, frame);
 }

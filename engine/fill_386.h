@@ -1,13 +1,8 @@
-// The triangle fill written for the 80386 in 16-bit code (the DOS build's
-// path): the same pixels as the portable reference (engine/fill.cpp), which
-// the host tests check it against; plain C++, so it runs on every host.
+// The rows of the fill written for the 80386 in 16-bit code
+// (FillShadedTriangle386 in engine/fill_paths.h, the DOS build's path).
 #pragma once
 
 #include <stdint.h>
-
-void FillShadedTriangle386(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                           int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
-                           int16_t clipBottom, uint8_t* frame);
 
 // The rows of a triangle whose spans all lie between the clip columns,
 // from its first drawn row down: upperRows rows with the short edge point
@@ -26,6 +21,6 @@ struct InsideRows {
 };
 
 // engine/fill_386_rows.cpp; in the DOS build the same rows written in
-// assembly (platform/dos/fill_386.S), which a DOSBox test holds to
+// assembly (engine/fill_386.S), which a DOSBox test holds to
 // the portable reference.
 extern "C" void DrawInsideRows(const InsideRows* rows);

@@ -1,7 +1,8 @@
 // The rows of a triangle between the clip columns (engine/fill_386.h): the
-// definition of what the DOS build's assembly (platform/dos/fill_386.S)
+// definition of what the DOS build's assembly (engine/fill_386.S)
 // does, and the path that every other host takes.
 #include "engine/engine.h"
+#include "engine/frame.h"
 #include "engine/fill_386.h"
 #include "engine/fill_386_span.h"
 
@@ -27,7 +28,7 @@ uint8_t* Rows(uint8_t* row, uint16_t count, int32_t& longX, int32_t& longC, int3
         longC = WrapAdd32(longC, longStepC);
         shortX = WrapAdd32(shortX, shortStepX);
         shortC = WrapAdd32(shortC, shortStepC);
-        row += 320;
+        row += FrameWidth;
     } while (--count != 0);
     return row;
 }

@@ -68,7 +68,7 @@ constexpr uint8_t SpanMasks[9 * 8] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,  //
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // The frame's size: a span's 8-byte window must end inside it.
-constexpr int32_t FrameEnd = 64000;
+constexpr int32_t FrameEnd = FrameBytes;
 
 // The rows of a triangle worked out eight at a time, one row per lane, as
 // the AVX-512 path does sixteen (see fill_avx512.cpp: edge points in closed
@@ -93,7 +93,7 @@ struct EightRows {
         __m256i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
         __m256i lowerXs = start(shortStart.lowerStart.x, lowerStep.x),
                 lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
-        __m256i rowStarts = start(y * 320, 320);
+        __m256i rowStarts = start(y * FrameWidth, FrameWidth);
         const __m256i longXBlock = _mm256_set1_epi32(fill::WrapMul(longStep.x, 8));
         const __m256i longCBlock = _mm256_set1_epi32(fill::WrapMul(longStep.c, 8));
         const __m256i upperXBlock = _mm256_set1_epi32(fill::WrapMul(upperStep.x, 8));
@@ -184,15 +184,13 @@ struct EightRows {
             upperCs = _mm256_add_epi32(upperCs, upperCBlock);
             lowerXs = _mm256_add_epi32(lowerXs, lowerXBlock);
             lowerCs = _mm256_add_epi32(lowerCs, lowerCBlock);
-            rowStarts = _mm256_add_epi32(rowStarts, _mm256_set1_epi32(8 * 320));
+            rowStarts = _mm256_add_epi32(rowStarts, _mm256_set1_epi32(8 * FrameWidth));
         }
     }
 };
 
 }  // namespace
 
-void FillShadedTriangleAvx2(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                            int16_t y3, int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight,
-                            int16_t clipBottom, uint8_t* frame) {
-    fill::FillTriangle<EightRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+void FillShadedTriangleAvx2(const FillTriangle& triangle, uint8_t* frame) {
+    fill::DrawTriangle<EightRows>(triangle, frame);
 }

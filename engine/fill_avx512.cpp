@@ -102,7 +102,7 @@ struct SixteenRows {
         __m512i upperXs = start(walk.shortPoint.x, upperStep.x), upperCs = start(walk.shortPoint.c, upperStep.c);
         __m512i lowerXs = start(shortStart.lowerStart.x, lowerStep.x),
                 lowerCs = start(shortStart.lowerStart.c, lowerStep.c);
-        __m512i rowStarts = start(y * 320, 320);
+        __m512i rowStarts = start(y * FrameWidth, FrameWidth);
         const __m512i longXBlock = _mm512_set1_epi32(fill::WrapMul(longStep.x, 16));
         const __m512i longCBlock = _mm512_set1_epi32(fill::WrapMul(longStep.c, 16));
         const __m512i upperXBlock = _mm512_set1_epi32(fill::WrapMul(upperStep.x, 16));
@@ -233,7 +233,7 @@ struct SixteenRows {
             upperCs = _mm512_add_epi32(upperCs, upperCBlock);
             lowerXs = _mm512_add_epi32(lowerXs, lowerXBlock);
             lowerCs = _mm512_add_epi32(lowerCs, lowerCBlock);
-            rowStarts = _mm512_add_epi32(rowStarts, _mm512_set1_epi32(16 * 320));
+            rowStarts = _mm512_add_epi32(rowStarts, _mm512_set1_epi32(16 * FrameWidth));
         }
     }
 };
@@ -245,10 +245,7 @@ struct SixteenRows {
 #else
 #define QUAVERS_FILL_NAME FillShadedTriangleAvx512
 #endif
-void QUAVERS_FILL_NAME(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
-                       int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                       uint8_t* frame) {
-    fill::FillTriangle<SixteenRows>(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom,
-                                    frame);
+void QUAVERS_FILL_NAME(const FillTriangle& triangle, uint8_t* frame) {
+    fill::DrawTriangle<SixteenRows>(triangle, frame);
 }
 #undef QUAVERS_FILL_NAME

@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include "engine/exact_division.h"
+#include "engine/fill_paths.h"
 
 namespace {
 namespace fill {
@@ -101,10 +102,11 @@ inline void Exchange(Corner& p, Corner& q) {
 // as the walk says; ClipColumns is false when no span can reach past the
 // clip columns, so the rows need not clip them.
 template <class Rows>
-inline void FillTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
-                         int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                         uint8_t* frame) {
-    Corner a{x1, y1, c1}, b{x2, y2, c2}, c{x3, y3, c3};
+inline void DrawTriangle(const FillTriangle& triangle, uint8_t* frame) {
+    const FillCorner* const t = triangle.corners;
+    const int32_t clipLeft = triangle.clip.left, clipTop = triangle.clip.top;
+    const int32_t clipRight = triangle.clip.right, clipBottom = triangle.clip.bottom;
+    Corner a{t[0].x, t[0].y, t[0].shade}, b{t[1].x, t[1].y, t[1].shade}, c{t[2].x, t[2].y, t[2].shade};
     // Three strict exchanges in this order; corners on one row can still
     // pass each other through the other exchanges.
     if (a.y > b.y) Exchange(a, b);

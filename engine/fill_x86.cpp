@@ -6,17 +6,13 @@
 
 namespace {
 
-void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
-                   int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                   uint8_t* frame);
+void ChooseAndFill(const FillTriangle& triangle, uint8_t* frame);
 
 FillFunction currentFill = ChooseAndFill;
 
-void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
-                   int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
-                   uint8_t* frame) {
+void ChooseAndFill(const FillTriangle& triangle, uint8_t* frame) {
     currentFill = FillPathFunction(BestFillPath());
-    currentFill(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    currentFill(triangle, frame);
 }
 
 }  // namespace
@@ -24,7 +20,8 @@ void ChooseAndFill(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, i
 void FillShadedTriangle(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
                         int16_t c3, int16_t clipLeft, int16_t clipTop, int16_t clipRight, int16_t clipBottom,
                         uint8_t* frame) {
-    currentFill(x1, y1, c1, x2, y2, c2, x3, y3, c3, clipLeft, clipTop, clipRight, clipBottom, frame);
+    const FillTriangle triangle{{{x1, y1, c1}, {x2, y2, c2}, {x3, y3, c3}}, {clipLeft, clipTop, clipRight, clipBottom}};
+    currentFill(triangle, frame);
 }
 
 const char* FillPathName(FillPath path) {
@@ -32,6 +29,7 @@ const char* FillPathName(FillPath path) {
     case FillPath::Avx2: return "avx2";
     case FillPath::Avx512: return "avx512";
     case FillPath::Avx512Vbmi: return "avx512vbmi";
+    case FillPath::I386: return "i386";
     case FillPath::Portable: break;
     }
     return "portable";
@@ -45,6 +43,7 @@ bool FillPathSupported(FillPath path) {
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
     case FillPath::Avx512Vbmi: return FillPathSupported(FillPath::Avx512) && __builtin_cpu_supports("avx512vbmi");
+    case FillPath::I386:
     case FillPath::Portable: break;
     }
     return true;
@@ -62,6 +61,7 @@ FillFunction FillPathFunction(FillPath path) {
     case FillPath::Avx2: return FillShadedTriangleAvx2;
     case FillPath::Avx512: return FillShadedTriangleAvx512;
     case FillPath::Avx512Vbmi: return FillShadedTriangleAvx512Vbmi;
+    case FillPath::I386: return FillShadedTriangle386;
     case FillPath::Portable: break;
     }
     return FillShadedTrianglePortable;

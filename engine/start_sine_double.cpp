@@ -15,12 +15,12 @@ int16_t RoundHalfAway(double v) { return static_cast<int16_t>(v < 0 ? -floor(-v 
 
 }  // namespace
 
-int16_t ScaledSine(uint16_t i, uint16_t half, int16_t scale) {
+int16_t ScaledSineDouble(uint16_t i, uint16_t half, int16_t scale) {
     const double theta = (static_cast<double>(i) * Pi) / static_cast<double>(half);
     return RoundHalfAway(sin(theta) * static_cast<double>(scale));
 }
 
-int16_t ScaledCosine(uint16_t i, uint16_t half, int16_t scale) {
+int16_t ScaledCosineDouble(uint16_t i, uint16_t half, int16_t scale) {
     const double theta = (static_cast<double>(i) * Pi) / static_cast<double>(half);
     return RoundHalfAway(cos(theta) * static_cast<double>(scale));
 }

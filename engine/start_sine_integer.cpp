@@ -79,8 +79,8 @@ uint32_t Turns(uint16_t i, uint16_t half) {
 
 }  // namespace
 
-int16_t ScaledSine(uint16_t i, uint16_t half, int16_t scale) { return ScaledTurnSine(Turns(i, half), scale); }
+int16_t ScaledSineInteger(uint16_t i, uint16_t half, int16_t scale) { return ScaledTurnSine(Turns(i, half), scale); }
 
-int16_t ScaledCosine(uint16_t i, uint16_t half, int16_t scale) {
+int16_t ScaledCosineInteger(uint16_t i, uint16_t half, int16_t scale) {
     return ScaledTurnSine(Turns(i, half) + QuarterTurn, scale);
 }

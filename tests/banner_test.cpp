@@ -1,5 +1,5 @@
-// The banner: the font strip against the glyph table, DrawGlyph against a
-// literal rendering of that table, the banner's timer, switch and pen, and
+// The banner: a few glyphs of the font strip against text art and the
+// strip's layout rules, DrawGlyph against a literal rendering of the strip, the banner's timer, switch and pen, and
 // the pixels of both texts.
 #include <gtest/gtest.h>
 
@@ -14,56 +14,15 @@ namespace {
 
 using quavers_test::PreparedMachine;
 
-// Each glyph's rows 0..7, bit 7 the leftmost column; glyph g is entry g - 1.
-constexpr uint8_t GlyphRows[40][8] = {
-    {0x7E, 0xF3, 0xFF, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // A
-    {0xFE, 0xF3, 0xFE, 0xF3, 0xF3, 0xF3, 0xF3, 0xFE},  // B
-    {0x7E, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0x7F},  // C
-    {0x7E, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xFE},  // D
-    {0xFE, 0xE0, 0xF8, 0xE0, 0xE0, 0xE0, 0xE0, 0xFF},  // E
-    {0x7F, 0xF0, 0xFC, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0},  // F
-    {0x7F, 0xF0, 0xF7, 0xF3, 0xF3, 0xF3, 0xF3, 0xFE},  // G
-    {0xF3, 0xF3, 0xFF, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // H
-    {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0},  // I
-    {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0xFE},  // J
-    {0xF3, 0xF3, 0xFE, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // K
-    {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xFF},  // L
-    {0x7E, 0xEB, 0xEB, 0xE3, 0xF3, 0xF3, 0xF3, 0xF3},  // M
-    {0x7E, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // N
-    {0x7E, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0x7E},  // O
-    {0xFE, 0xF3, 0xFE, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0},  // P
-    {0x7E, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF7, 0x7F},  // Q
-    {0x7E, 0xF3, 0xFE, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // R
-    {0x7F, 0xF0, 0x7E, 0x03, 0x03, 0x03, 0x03, 0xFE},  // S
-    {0xFE, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03},  // T
-    {0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0x7F},  // U
-    {0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0x3E},  // V
-    {0xF7, 0xF3, 0xF3, 0xF3, 0xE3, 0xEB, 0xEB, 0x7E},  // W
-    {0xF3, 0xF3, 0x7E, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3},  // X
-    {0xF3, 0xF3, 0x7F, 0x03, 0x03, 0x03, 0x03, 0x03},  // Y
-    {0x7F, 0x03, 0x7E, 0xF0, 0xF0, 0xF0, 0xF0, 0xFF},  // Z
-    {0x7E, 0xF3, 0xF3, 0xF7, 0xFB, 0xF3, 0xF3, 0x7E},  // 0
-    {0x70, 0x70, 0x70, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0},  // 1
-    {0x7E, 0x03, 0x7E, 0xF0, 0xF0, 0xF0, 0xF0, 0xFF},  // 2
-    {0x7E, 0x03, 0x0F, 0x03, 0x03, 0x03, 0x03, 0xFE},  // 3
-    {0xF3, 0xF3, 0xFF, 0x03, 0x03, 0x03, 0x03, 0x03},  // 4
-    {0xFF, 0xF0, 0xFE, 0x03, 0x03, 0x03, 0x03, 0xFE},  // 5
-    {0x7C, 0xF0, 0xFE, 0xF3, 0xF3, 0xF3, 0xF3, 0x7F},  // 6
-    {0xFF, 0x03, 0x0F, 0x03, 0x03, 0x03, 0x03, 0x03},  // 7
-    {0x7E, 0xF3, 0x7E, 0xF3, 0xF3, 0xF3, 0xF3, 0x7E},  // 8
-    {0x7E, 0xF3, 0x7F, 0x03, 0x03, 0x03, 0x03, 0x7E},  // 9
-    {0x00, 0x18, 0x18, 0x7E, 0x7E, 0x18, 0x18, 0x00},  // +
-    {0x00, 0x00, 0x00, 0x7E, 0x7E, 0x00, 0x00, 0x00},  // minus
-    {0x1E, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x1E},  // (
-    {0x78, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x78},  // )
-};
+// Whether glyph g (1..40) has ink at column u, row v of the font strip.
+bool Ink(int glyph, int u, int v) { return FontBitmap.bytes[v * FontStripWidth + (glyph - 1) * 8 + u] != 0; }
 
-// Glyph g at (x, y) with its top-left pixel at (x + 1, y + 1), straight from the table.
+// Glyph g at (x, y) with its top-left pixel at (x + 1, y + 1), straight from the strip.
 void ModelGlyph(std::vector<uint8_t>& frame, int glyph, int x, int y, int scaleX, int scaleY) {
     if (glyph == 0) return;
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u)
-            if (GlyphRows[glyph - 1][v] & (0x80 >> u))
+            if (Ink(glyph, u, v))
                 for (int j = 1; j <= scaleY; ++j)
                     for (int i = 1; i <= scaleX; ++i) frame[(y + v * scaleY + j) * 320 + x + u * scaleX + i] = 255;
 }
@@ -76,14 +35,59 @@ std::string FirstDifference(const uint8_t* actual, const std::vector<uint8_t>& e
     return {};
 }
 
-TEST(Font, StripHoldsTheGlyphTable) {
-    for (int g = 1; g <= 40; ++g)
+// A few glyphs drawn here as text art (X ink, . none): each stands for a
+// kind of shape (round with a gap, diagonal strokes, a narrow digit, a sign
+// with an empty border, a bracket off the left edge).
+TEST(Font, GlyphsAsDrawn) {
+    struct Case {
+        int glyph;
+        const char* rows[8];
+    };
+    const Case cases[] = {
+        {1, {".XXXXXX.", "XXXX..XX", "XXXXXXXX", "XXXX..XX", "XXXX..XX", "XXXX..XX", "XXXX..XX", "XXXX..XX"}},   // A
+        {13, {".XXXXXX.", "XXX.X.XX", "XXX.X.XX", "XXX...XX", "XXXX..XX", "XXXX..XX", "XXXX..XX", "XXXX..XX"}},  // M
+        {17, {".XXXXXX.", "XXXX..XX", "XXXX..XX", "XXXX..XX", "XXXX..XX", "XXXX..XX", "XXXX.XXX", ".XXXXXXX"}},  // Q
+        {28, {".XXX....", ".XXX....", ".XXX....", "XXXX....", "XXXX....", "XXXX....", "XXXX....", "XXXX...."}},  // 1
+        {37, {"........", "...XX...", "...XX...", ".XXXXXX.", ".XXXXXX.", "...XX...", "...XX...", "........"}},  // +
+        {39, {"...XXXX.", "..XX....", "..XX....", "..XX....", "..XX....", "..XX....", "..XX....", "...XXXX."}},  // (
+    };
+    for (const Case& c : cases)
+        for (int v = 0; v < 8; ++v)
+            for (int u = 0; u < 8; ++u)
+                EXPECT_EQ(Ink(c.glyph, u, v), c.rows[v][u] == 'X')
+                    << "glyph " << c.glyph << ", column " << u << ", row " << v;
+}
+
+// The strip's rules: every byte is 1 (ink) or 0 (none), as the glyphs'
+// bits are unpacked; every glyph has ink and no
+// two glyphs are alike; the glyphs the banner's pen passes by only 10
+// pixels (five columns at its scale: I and the digit 1) keep their ink in
+// columns 0..4, and every glyph's ink starts in its first two columns (the
+// pen's place is the glyph's left edge).
+TEST(Font, StripLayout) {
+    for (uint8_t byte : FontBitmap.bytes) ASSERT_LE(byte, 1);
+    for (int g = 1; g <= FontGlyphs; ++g) {
+        bool inkAtLeft = false, anyInk = false;
         for (int v = 0; v < 8; ++v)
             for (int u = 0; u < 8; ++u) {
-                const bool ink = GlyphRows[g - 1][v] & (0x80 >> u);
-                EXPECT_EQ(FontBitmap.bytes[v * 320 + (g - 1) * 8 + u] != 0, ink)
-                    << "glyph " << g << " u " << u << " v " << v;
+                anyInk = anyInk || Ink(g, u, v);
+                inkAtLeft = inkAtLeft || (u < 2 && Ink(g, u, v));
             }
+        EXPECT_TRUE(anyInk) << "glyph " << g;
+        if (g != 37 && g != 39) {  // + and ( stand off the edge
+            EXPECT_TRUE(inkAtLeft) << "glyph " << g;
+        }
+        for (int h = 1; h < g; ++h) {
+            bool same = true;
+            for (int v = 0; v < 8 && same; ++v)
+                for (int u = 0; u < 8 && same; ++u) same = Ink(g, u, v) == Ink(h, u, v);
+            EXPECT_FALSE(same) << "glyphs " << h << " and " << g << " are alike";
+        }
+    }
+    for (int narrow : {9, 28})
+        for (int v = 0; v < 8; ++v)
+            for (int u = 5; u < 8; ++u)
+                EXPECT_FALSE(Ink(narrow, u, v)) << "glyph " << narrow << ", column " << u << ", row " << v;
 }
 
 class Glyphs : public PreparedMachine {

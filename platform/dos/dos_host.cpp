@@ -280,7 +280,7 @@ uint8_t TakeTickStep() {
 #ifdef QUAVERS_DOS_BENCH
     ++benchFrames;
     benchTicks += ticks;
-    if (benchTicks >= BenchTicks) KeyboardByte(0x01);
+    if (benchTicks >= BenchTicks) KeyboardByte(EscScanCode);
 #endif
 #ifdef QUAVERS_DOS_TRACE
     ++traceFrame;
@@ -289,7 +289,7 @@ uint8_t TakeTickStep() {
         asm volatile("pushfl\n\torw $0x100, (%%esp)\n\tpopfl" : : : "memory", "cc");
     } else if (traceFrame == TraceWarmFrames + TraceFrames + 1) {
         asm volatile("pushfl\n\tandw $0xFEFF, (%%esp)\n\tpopfl" : : : "memory", "cc");
-        KeyboardByte(0x01);
+        KeyboardByte(EscScanCode);
     }
 #endif
     return static_cast<uint8_t>(minimumStep + ticks);

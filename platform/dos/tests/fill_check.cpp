@@ -1,4 +1,4 @@
-// FILLCHK.COM: the DOS build's fill (platform/dos/fill_386.S, with
+// FILLCHK.COM: the DOS build's fill (engine/fill_386.S, with
 // engine/fill_386.cpp for what it leaves to C++) against the portable reference
 // (engine/fill.cpp), both compiled for the 80386 in 16-bit code and run in
 // DOSBox, where the assembly can run. Each case is drawn by both into
@@ -20,12 +20,9 @@
 #include <stdint.h>
 
 #include "engine/engine.h"
-#include "engine/fill_386.h"
 #include "engine/fill_paths.h"
 
 namespace {
-
-constexpr uint32_t FrameBytes = 64000;
 
 void WriteOut(const char* bytes, uint16_t count) {
     uint16_t ax = 0x4000;
@@ -34,7 +31,7 @@ void WriteOut(const char* bytes, uint16_t count) {
 }
 
 struct Line {
-    char text[200];
+    char text[240];
     uint16_t length = 0;
     Line& Add(const char* s) {
         while (*s) text[length++] = *s++;
@@ -115,12 +112,13 @@ uint32_t FirstDifference(uint32_t from, uint32_t to) {
 
 bool Check(const Case& c) {
     const int16_t* v = c.v;
+    const FillTriangle triangle{{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}},
+                                {v[9], v[10], v[11], v[12]}};
     if (cases % 2 == 0)
         FillShadedTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
     else
-        FillShadedTriangle386(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], actual);
-    FillShadedTrianglePortable(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
-                               expected);
+        FillShadedTriangle386(triangle, actual);
+    FillShadedTrianglePortable(triangle, expected);
     ++cases;
     int32_t top = v[1], bottom = v[1];
     for (int k = 4; k <= 7; k += 3) {
@@ -130,14 +128,18 @@ bool Check(const Case& c) {
     if (top < v[10]) top = v[10];
     if (bottom > v[12]) bottom = v[12];
     uint32_t from = 0, to = 0;
-    if (top <= bottom) from = static_cast<uint32_t>(top) * 320, to = static_cast<uint32_t>(bottom + 1) * 320;
+    if (top <= bottom)
+        from = static_cast<uint32_t>(top) * FrameWidth, to = static_cast<uint32_t>(bottom + 1) * FrameWidth;
     if (cases % 64 == 0) from = 0, to = FrameBytes;
     const uint32_t at = FirstDifference(from, to);
     if (at == to) return true;
     Line line;
     line.Add("case ").Add(static_cast<int32_t>(cases)).Add(": ");
     Describe(line, c);
-    line.Add(": column ").Add(static_cast<int32_t>(at % 320)).Add(", row ").Add(static_cast<int32_t>(at / 320));
+    line.Add(": column ")
+        .Add(static_cast<int32_t>(at % FrameWidth))
+        .Add(", row ")
+        .Add(static_cast<int32_t>(at / FrameWidth));
     line.Add(" is ").Add(actual[at]).Add(", not ").Add(expected[at]);
     line.Write();
     return false;
@@ -181,7 +183,7 @@ bool RandomTriangles(int count) {
 bool ThinTriangles(int count) {
     for (int n = 0; n < count; ++n) {
         Case c{};
-        const int16_t x1 = Pick(0, 319), y1 = Pick(-20, 190), x3 = Pick(0, 319), y3 = Pick(y1, y1 + 200);
+        const int16_t x1 = Pick(0, 319), y1 = Pick(-20, 190), x3 = Pick(0, 319), y3 = Pick(y1, y1 + FrameHeight);
         const int32_t t = Pick(0, 1000);
         int32_t x2 = x1 + (x3 - x1) * t / 1000 + Pick(-1, 1);
         if (x2 < 0) x2 = 0;

@@ -26,13 +26,14 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "engine/frame.h"
 #include "media/png_read.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
 
 struct Capture {
-    std::vector<uint8_t> pixels;  // 64000 palette indices
+    std::vector<uint8_t> pixels;  // FrameBytes palette indices
     uint8_t palette[256][3] = {};
     int paletteSize = 0;
 };
@@ -40,7 +41,7 @@ struct Capture {
 bool ReadCapture(const char* path, Capture& capture, std::string& error) {
     pictures::PngFile png;
     if (!pictures::ReadPng(path, png, error)) return false;
-    if (png.width != 320 || png.height != 200 || png.colourType != PNG_COLOR_TYPE_PALETTE || png.bitDepth != 8) {
+    if (png.width != FrameWidth || png.height != FrameHeight || png.colourType != PNG_COLOR_TYPE_PALETTE || png.bitDepth != 8) {
         char why[160];
         snprintf(why, sizeof why, "%s is %ux%u, colour type %d, depth %d; want 320x200 with an 8-bit palette", path,
                  static_cast<unsigned>(png.width), static_cast<unsigned>(png.height), png.colourType, png.bitDepth);
@@ -83,14 +84,14 @@ void SetBanner(int text) {
 
 // The notes with the banner mask's pixels set to 255.
 void Compose(const uint8_t* notes, const uint8_t* mask, uint8_t* out) {
-    for (int i = 0; i < 64000; ++i) out[i] = mask[i] == 255 ? 255 : notes[i];
+    for (int i = 0; i < FrameBytes; ++i) out[i] = mask[i] == 255 ? 255 : notes[i];
 }
 
 // FNV-1a over 64-bit words: a prefilter only, every hit is compared byte
 // for byte.
 uint64_t Hash(const uint8_t* pixels) {
     uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < 64000; i += 8) {
+    for (int i = 0; i < FrameBytes; i += 8) {
         uint64_t word;
         memcpy(&word, pixels + i, sizeof word);
         h = (h ^ word) * 1099511628211ull;
@@ -143,9 +144,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    static uint8_t notes[64000];
-    static uint8_t frame[64000];
-    static uint8_t masks[3][64000];
+    static uint8_t notes[FrameBytes];
+    static uint8_t frame[FrameBytes];
+    static uint8_t masks[3][FrameBytes];
     FrameBuffer = notes;
     for (int text = 1; text <= 2; ++text) {
         memset(notes, 0, sizeof notes);
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
         memcpy(masks[text], notes, sizeof notes);
         for (Search& search : searches) {
             bool consistent = true;
-            for (int i = 0; i < 64000 && consistent; ++i)
+            for (int i = 0; i < FrameBytes && consistent; ++i)
                 if (masks[text][i] == 255 && search.capture.pixels[i] != 255) consistent = false;
             search.text[text] = consistent;
         }
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
                         if (!search.text[text]) continue;
                         Compose(notes, masks[text], frame);
                         int differ = 0;
-                        for (int i = 0; i < 64000; ++i) differ += frame[i] != search.capture.pixels[i];
+                        for (int i = 0; i < FrameBytes; ++i) differ += frame[i] != search.capture.pixels[i];
                         if (differ < search.nearestDiffer) {
                             search.nearestDiffer = differ;
                             search.angle = angle;

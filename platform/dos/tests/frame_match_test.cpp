@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame.h"
 #include "platform/headless/headless_host.h"
 #include "media/picture_files.h"
 
@@ -27,7 +28,7 @@ struct Shot {
 void KeepFrame(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t number, void* user) {
     Shot& shot = *static_cast<Shot*>(user);
     if (number != shot.wanted) return;
-    shot.frame.assign(frame, frame + 64000);
+    shot.frame.assign(frame, frame + FrameBytes);
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) shot.palette[i][c] = palette[i][c];
 }
@@ -53,7 +54,7 @@ struct Picture {
 
 // Writes each shot to a file and runs the tool once on all of them;
 // returns its exit code and fills each picture's verdict.
-int Judge(const std::vector<Shot>& shots, std::vector<Picture>& pictures, int height = 200) {
+int Judge(const std::vector<Shot>& shots, std::vector<Picture>& pictures, int height = FrameHeight) {
     pictures.clear();
     std::string command = QUAVERS_FRAME_MATCH;
     for (const Shot& shot : shots) {
@@ -62,7 +63,7 @@ int Judge(const std::vector<Shot>& shots, std::vector<Picture>& pictures, int he
         EXPECT_GE(fd, 0);
         close(fd);
         std::string error;
-        EXPECT_TRUE(pictures::WriteIndexedPng(path, shot.frame.data(), 320, height, shot.palette, false, error))
+        EXPECT_TRUE(pictures::WriteIndexedPng(path, shot.frame.data(), FrameWidth, height, shot.palette, false, error))
             << error;
         pictures.push_back(Picture{path, ""});
         command += std::string(" ") + path;

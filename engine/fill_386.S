@@ -38,8 +38,11 @@
         // immediates written before each run; the value only makes the
         // assembler choose the 32-bit immediate form
         .set    STEP, 0x12345678
-        // 320 bytes a row, in an x step's high word
-        .set    ROW_STEP, 320 << 16
+        // the frame's width, FrameWidth of engine/frame.h (which the
+        // assembler cannot include)
+        .set    FRAME_WIDTH, 320
+        // a row's bytes, in an x step's high word
+        .set    ROW_STEP, FRAME_WIDTH << 16
 
         .data
         .balign 4
@@ -110,13 +113,13 @@ shortC: .long 0
 // by width - 1: one pixel, two, or more
 \name\()_spans:
         .word   \name\()_one, \name\()_two
-        .rept   318
+        .rept   FRAME_WIDTH - 2
         .word   \name\()_many
         .endr
 // by width - 1: where the unrolled loop stores that many pixels and one
 \name\()_pixels:
         .set    pixels, 0
-        .rept   320
+        .rept   FRAME_WIDTH
         .word   \name\()_last - 5 * pixels
         .set    pixels, pixels + 1
         .endr
@@ -308,8 +311,8 @@ DrawInsideRows:
 // clipTop, clipRight, clipBottom, frame), the DOS build's fill: that of
 // engine/fill_386.cpp step for step, with the triangles between the clip
 // columns (nearly all of the scene's) set up here and drawn by rows, the
-// others left to FillShadedTriangle386. Each argument has a 32-bit slot on
-// the stack, a 16-bit one sign-extended.
+// others handed to FillShadedTriangle386. Each argument has a 32-bit slot
+// on the stack, a 16-bit one sign-extended.
         .set    ARGS, 22                // above the return address and the saved registers
         .set    CLIP_TOP, ARGS + 40
         .set    CLIP_BOTTOM, ARGS + 48
@@ -451,7 +454,7 @@ pointsDone:
         movzwl  %ax, %eax
         shll    $4, %eax
         addl    FRAME(%bp), %eax
-        imull   $320, firstRow, %ecx
+        imull   $FRAME_WIDTH, firstRow, %ecx
         addl    %ecx, %eax
         movl    longStepX, %ecx
         movl    longStepC, %edx
@@ -470,4 +473,21 @@ clippedSaved:
         popl    %ebx
         popl    %ebp
 clipped:
-        jmp     _Z21FillShadedTriangle386sssssssssssssPh
+        // FillShadedTriangle386 takes the triangle as one FillTriangle
+        // (engine/fill_paths.h): the 13 16-bit values of the argument slots
+        // pushed side by side below them, last first (26 bytes, 2 more to
+        // keep the stack in 32-bit words); SS = DS. A push from the stack
+        // reads its operand before it moves the stack: field i is at
+        // 30 + 2 * i once the fields above it are pushed.
+        subl    $2, %esp
+        .set    field, 12
+        .rept   13
+        pushw   30 + 2 * field(%esp)
+        .set    field, field - 1
+        .endr
+        movzwl  %sp, %eax
+        pushl   84(%esp)                // frame, the 14th slot
+        pushl   %eax
+        calll   _Z21FillShadedTriangle386RK12FillTrianglePh
+        addl    $36, %esp
+        retl
