@@ -10,22 +10,14 @@
 #include <sys/ioctl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
-#include "driver/driver.h"
-#include "platform/common/pacing.h"
 #include "platform/common/text_output.h"
 #include "platform/common/write_all.h"
-#include "platform/display.h"
-#include "platform/heap.h"
-#include "platform/keyboard_ticks.h"
-#include "platform/native/screen/screen.h"
-#include "platform/native/screen/show_operations.h"
 #include "platform/native/sdl/window_screen.h"
 #include "platform/native/terminal/capabilities.h"
 #include "platform/native/terminal/terminal_screen.h"
@@ -36,19 +28,12 @@ const char NoScreenMessage[] =
     "quavers: no display and no terminal to show on; "
     "'quavers-render --realtime 20 --gif quavers.gif' renders the show to a file instead\n";
 
-namespace {
-
-// Everything the operations share (platform/native/screen/show_operations.h),
-// and the heap's count; one run per process.
-struct State : screen::ShowState {
-    uint32_t allocations = 0;
-};
-
-State* state = nullptr;
-
-void WriteStandardOutput(const char* bytes, size_t count) { WriteAll(STDOUT_FILENO, bytes, count); }
-
-}  // namespace
+runtime::Host ProcessHost() {
+    runtime::Host host;
+    host.write = [](const char* bytes, size_t count) { WriteAll(STDOUT_FILENO, bytes, count); };
+    host.exit = [](int code) { _exit(code); };
+    return host;
+}
 
 host::ColourDepth StandardOutputColours() {
     const char* noColour = getenv("NO_COLOR");
@@ -62,26 +47,6 @@ host::ColourDepth StandardOutputColours() {
 }
 
 bool StandardOutputStyled() { return StandardOutputColours() != host::ColourDepth::None; }
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t)) {
-    static uint16_t requests = 0;
-    ++requests;
-    void* block = allocate(bytes);
-    if (block) return block;
-    // The location names the request: its number and its size.
-    char line[RunErrorLineSize];
-    const size_t n = FormatRunError(line, 203, requests, bytes);
-    fflush(stdout);
-    WriteAll(STDOUT_FILENO, line, n);
-    _exit(203);
-}
 
 namespace {
 
@@ -97,7 +62,7 @@ sigset_t HandledSignals() {
     return set;
 }
 
-void SignalLoop(screen::Screen* shown, int signals, int stop) {
+void SignalLoop(runtime::ShowState* state, runtime::Screen* shown, int signals, int stop) {
     for (;;) {
         pollfd fds[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
@@ -112,16 +77,17 @@ void SignalLoop(screen::Screen* shown, int signals, int stop) {
     }
 }
 
-std::unique_ptr<screen::Screen> OpenScreen(const std::string& choice, std::string& refusal) {
+std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const std::string& choice,
+                                            std::string& refusal) {
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     const char* driver = getenv("SDL_VIDEODRIVER");
     const bool displayAvailable = (display && *display) || (wayland && *wayland) || (driver && *driver);
     if (choice == "window" || (choice.empty() && displayAvailable)) {
-        std::unique_ptr<screen::Screen> window = sdl::OpenWindowScreen(state->mailbox);
+        std::unique_ptr<runtime::Screen> window = sdl::OpenWindowScreen(mailbox);
         if (window || choice == "window") return window;
     }
-    return terminal::OpenTerminalScreen(state->mailbox, refusal);
+    return terminal::OpenTerminalScreen(mailbox, refusal);
 }
 
 }  // namespace
@@ -132,16 +98,10 @@ int Main(const Options& options, Stats* stats) {
     const sigset_t handled = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
-    // never destroyed: a library that ends the process with exit() from
-    // the main thread (Xlib when the display goes away) must not wait in
-    // the destructor of a condition variable that the show's thread is
-    // waiting on
-    static State* storage = new State;
-    state = storage;
-    state->Begin(StandardOutputColours(), WriteStandardOutput);
+    runtime::ShowState& state = runtime::Begin(StandardOutputColours(), ProcessHost());
 
     std::string refusal;
-    std::unique_ptr<screen::Screen> shown = OpenScreen(options.screen, refusal);
+    std::unique_ptr<runtime::Screen> shown = OpenScreen(state.mailbox, options.screen, refusal);
     if (!shown) {
         pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
         if (refusal.empty()) refusal = NoScreenMessage;
@@ -154,27 +114,16 @@ int Main(const Options& options, Stats* stats) {
         perror("quavers: signal descriptors");
         return 1;
     }
-    std::thread signals(SignalLoop, shown.get(), signalFd, stopFd);
-    const int exitCode = state->Run(*shown, options.quitAfterSeconds);
+    std::thread signals(SignalLoop, &state, shown.get(), signalFd, stopFd);
+    const int exitCode = state.Run(*shown, options);
     const uint64_t one = 1;
     WriteAll(stopFd, reinterpret_cast<const char*>(&one), sizeof one);
     signals.join();
     close(signalFd);
     close(stopFd);
     shown.reset();
-    if (stats) {
-        stats->frames = state->frames.load();
-        stats->steps = state->steps.load();
-        stats->seconds = state->ShowSeconds();
-        stats->cpuSeconds = CpuSeconds();
-    }
+    if (stats) *stats = state.ReadStats();
     return exitCode;
 }
 
 }  // namespace native
-
-// ---- heap -------------------------------------------------------------
-
-void* GetMem(uint16_t bytes) { return native::AllocateOrHalt(bytes, malloc); }
-
-void FreeMem(void* block, uint16_t) { free(block); }

@@ -57,7 +57,7 @@ bool WindowScreen::Create() {
     return window_ != nullptr;
 }
 
-std::unique_ptr<WindowScreen> WindowScreen::Open(screen::Mailbox& mailbox) {
+std::unique_ptr<WindowScreen> WindowScreen::Open(runtime::Mailbox& mailbox) {
     std::unique_ptr<WindowScreen> screen(new WindowScreen(mailbox));
     if (!screen->Create()) return nullptr;
     return screen;
@@ -100,7 +100,7 @@ void WindowScreen::LeaveGraphics() {
 }
 
 void WindowScreen::Show() {
-    const screen::Snapshot& frame = shown();
+    const runtime::Snapshot& frame = shown();
     for (int i = 0; i < 64000; ++i) {
         const host::Rgb c = frame.palette.rgb[frame.frame[i]];
         argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;

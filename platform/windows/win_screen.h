@@ -24,7 +24,7 @@
 #include "platform/common/palette.h"
 #include "platform/common/picture_fit.h"
 #include "platform/common/vga.h"
-#include "platform/native/screen/screen.h"
+#include "platform/runtime/screen.h"
 
 namespace windows {
 
@@ -34,10 +34,10 @@ namespace windows {
 // without a scan code.
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]);
 
-class WindowScreen : public screen::Screen {
+class WindowScreen : public runtime::Screen {
 public:
     // Opens the (still hidden) window; null when Windows refuses one.
-    static std::unique_ptr<WindowScreen> Open(screen::Mailbox& mailbox);
+    static std::unique_ptr<WindowScreen> Open(runtime::Mailbox& mailbox);
     ~WindowScreen() override;
 
     void Run() override;
@@ -51,7 +51,7 @@ public:
     void ShowTextScreen(const vga::TextScreen& screen, const host::Palette& palette);
 
 private:
-    explicit WindowScreen(screen::Mailbox& mailbox) : Screen(mailbox) {}
+    explicit WindowScreen(runtime::Mailbox& mailbox) : Screen(mailbox) {}
     bool Create();
     void EnterGraphics() override;
     void LeaveGraphics() override;

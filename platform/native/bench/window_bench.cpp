@@ -49,11 +49,11 @@ int main(int argc, char** argv) {
     options.screen = "window";
     native::Stats stats;
     const double serverBefore = subprocess::CpuSeconds(server.pid);
-    const double cpuBefore = native::CpuSeconds();
+    const double cpuBefore = runtime::CpuSeconds();
     const int64_t wallBefore = pacing::MonotonicNow();
     const int code = native::Main(options, &stats);
     const double wall = static_cast<double>(pacing::MonotonicNow() - wallBefore) / 1e9;
-    const double cpu = native::CpuSeconds() - cpuBefore;
+    const double cpu = runtime::CpuSeconds() - cpuBefore;
     const double serverCpu = subprocess::CpuSeconds(server.pid) - serverBefore;
     server.Stop();
 

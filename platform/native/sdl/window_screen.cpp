@@ -260,12 +260,12 @@ bool SoftwareRasteriser(SDL_Renderer* renderer) {
 
 namespace {
 
-class WindowScreen final : public screen::Screen {
+class WindowScreen final : public runtime::Screen {
 public:
     // How long a batch that ends in a key press waits for more events.
     static constexpr int PressCompanionMs = 8;
 
-    WindowScreen(screen::Mailbox& mailbox, uint32_t wakeEvent) : Screen(mailbox), wakeEvent_(wakeEvent) {}
+    WindowScreen(runtime::Mailbox& mailbox, uint32_t wakeEvent) : Screen(mailbox), wakeEvent_(wakeEvent) {}
     ~WindowScreen() override {
         LeaveGraphics();
         SDL_Quit();
@@ -471,7 +471,7 @@ bool DriverNamed(const char* driver) {
 
 }  // namespace
 
-std::unique_ptr<screen::Screen> OpenWindowScreen(screen::Mailbox& mailbox) {
+std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     const char* named = getenv("SDL_VIDEODRIVER");

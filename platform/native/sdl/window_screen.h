@@ -17,7 +17,7 @@
 
 #include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
-#include "platform/native/screen/screen.h"
+#include "platform/runtime/screen.h"
 
 namespace sdl {
 
@@ -97,6 +97,6 @@ private:
 bool SoftwareRasteriser(SDL_Renderer* renderer);
 
 // The window screen, or null when SDL finds no display.
-std::unique_ptr<screen::Screen> OpenWindowScreen(screen::Mailbox& mailbox);
+std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox);
 
 }  // namespace sdl

@@ -86,9 +86,9 @@ void CopyInto(char (&buffer)[256], const std::string& text) {
     buffer[n] = '\0';
 }
 
-class TerminalScreen final : public screen::Screen {
+class TerminalScreen final : public runtime::Screen {
 public:
-    TerminalScreen(screen::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities)
+    TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities)
         : Screen(mailbox), fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), colours_(capabilities.colours) {
         // a CAN first: it cuts short any sequence that a frame was writing
         // when a fatal signal came
@@ -288,7 +288,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<screen::Screen> OpenTerminalScreen(screen::Mailbox& mailbox, std::string& refusal) {
+std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal) {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     termios probe;

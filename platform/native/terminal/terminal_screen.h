@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/native/screen/screen.h"
+#include "platform/runtime/screen.h"
 
 namespace terminal {
 
 // The terminal screen, or null when the program has no controlling
 // terminal, or when its terminal cannot show the show: refusal then gets
 // the line that says why.
-std::unique_ptr<screen::Screen> OpenTerminalScreen(screen::Mailbox& mailbox, std::string& refusal);
+std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal);
 
 }  // namespace terminal

@@ -21,7 +21,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
     EXPECT_EXIT(
         {
             dup2(fd, STDOUT_FILENO);
-            native::AllocateOrHalt(64000, NoMemory);
+            runtime::AllocateOrHalt(64000, NoMemory, native::ProcessHost());
         },
         testing::ExitedWithCode(203), "");
     close(fd);
@@ -34,7 +34,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
 }
 
 TEST(Heap, AMetRequestReturnsTheBlock) {
-    void* block = native::AllocateOrHalt(2048, malloc);
+    void* block = runtime::AllocateOrHalt(2048, malloc, native::ProcessHost());
     ASSERT_NE(block, nullptr);
     free(block);
 }

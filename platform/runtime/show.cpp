@@ -1,5 +1,7 @@
-#include "platform/native/screen/show_operations.h"
+#include "platform/runtime/show.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -7,26 +9,32 @@
 
 #include "driver/driver.h"
 #include "platform/display.h"
+#include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
 
-namespace screen {
+namespace runtime {
 
 namespace {
 ShowState* state = nullptr;
 }  // namespace
 
-void ShowState::Begin(host::ColourDepth colours, void (*write)(const char*, size_t)) {
+ShowState& Begin(host::ColourDepth colours, Host host) {
+    static ShowState* storage = new ShowState;
+    state = storage;
     const int64_t origin = pacing::MonotonicNow();
-    retrace = std::make_unique<pacing::Retrace>(origin);
-    ticks = std::make_unique<pacing::TickStep>(origin);
-    palette.SetDefaults();
-    text = std::make_unique<host::TextOutput>(palette, colours != host::ColourDepth::None, colours);
-    writeOutput = write;
-    state = this;
+    state->retrace = std::make_unique<pacing::Retrace>(origin);
+    state->ticks = std::make_unique<pacing::TickStep>(origin);
+    state->palette.SetDefaults();
+    state->text = std::make_unique<host::TextOutput>(state->palette, colours != host::ColourDepth::None, colours);
+    state->host = std::move(host);
+    return *state;
 }
 
-int ShowState::Run(Screen& screen, double quitAfterSeconds) {
-    mailbox.Attach(&screen);
+ShowState& Show() { return *state; }
+
+int ShowState::Run(Screen& screen, const Options& options) {
+    const double quitAfterSeconds = options.quitAfterSeconds;
+    mailbox.Attach([](void* shown) { static_cast<Screen*>(shown)->Wake(); }, &screen);
     int exitCode = 0;
     std::thread show([&] {
         exitCode = RunProgram();
@@ -45,7 +53,7 @@ int ShowState::Run(Screen& screen, double quitAfterSeconds) {
     show.join();
     timerStop.store(true);
     if (timer.joinable()) timer.join();
-    mailbox.Attach(nullptr);
+    mailbox.Detach();
     text->Flush();
     WritePendingText();
     return exitCode;
@@ -53,15 +61,42 @@ int ShowState::Run(Screen& screen, double quitAfterSeconds) {
 
 void ShowState::WritePendingText() {
     std::string& pending = text->pending();
-    writeOutput(pending.data(), pending.size());
+    host.write(pending.data(), pending.size());
     pending.clear();
 }
 
-double ShowState::ShowSeconds() const { return static_cast<double>(lastFrameTime.load() - resetTime) / 1e9; }
+Stats ShowState::ReadStats() const {
+    Stats stats;
+    stats.frames = frames.load();
+    stats.steps = steps.load();
+    stats.seconds = static_cast<double>(lastFrameTime.load() - resetTime) / 1e9;
+    stats.cpuSeconds = CpuSeconds();
+    return stats;
+}
 
-}  // namespace screen
+void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t), const Host& host) {
+    static uint16_t requests = 0;
+    ++requests;
+    void* block = allocate(bytes);
+    if (block) return block;
+    // The location names the request: its number and its size.
+    char line[RunErrorLineSize];
+    const size_t n = FormatRunError(line, 203, requests, bytes);
+    fflush(stdout);
+    host.write(line, n);
+    host.exit(203);
+    abort();  // an exit that returned
+}
 
-using screen::state;
+}  // namespace runtime
+
+using runtime::state;
+
+// ---- heap -------------------------------------------------------------
+
+void* GetMem(uint16_t bytes) { return runtime::AllocateOrHalt(bytes, malloc, state->host); }
+
+void FreeMem(void* block, uint16_t) { free(block); }
 
 // ---- display ------------------------------------------------------------
 
@@ -69,13 +104,13 @@ void SetVideoMode(uint8_t mode) {
     state->mode = mode;
     state->palette.SetDefaults();
     state->framePosted = false;
-    if (mode == screen::TextMode) state->text->Clear();
+    if (mode == runtime::TextMode) state->text->Clear();
     state->mailbox.SetMode(mode);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     state->palette.Set(index, red, green, blue);
-    if (state->mode == screen::GraphicsMode) {
+    if (state->mode == runtime::GraphicsMode) {
         // a change shows at once on the picture already on the screen
         if (state->framePosted) state->mailbox.Post(state->lastFrame, state->palette);
     } else {

@@ -1,6 +1,6 @@
 // The mailbox between the show and its screen: the key gate, the quit
 // latch, the newest frame and the hold while nothing is shown.
-#include "platform/native/screen/mailbox.h"
+#include "platform/runtime/mailbox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@ namespace {
 
 struct GateCase {
     const char* name;
-    std::vector<std::function<void(screen::Mailbox&)>> steps;
+    std::vector<std::function<void(runtime::Mailbox&)>> steps;
     uint8_t esc;  // KeyTable[1] at the end
 };
 
 TEST(Mailbox, KeysReachTheTableOnlyWhileInstalledAndQuitHoldsEsc) {
-    using M = screen::Mailbox;
+    using M = runtime::Mailbox;
     auto install = [](M& m) { m.InstallKeys(); };
     auto restore = [](M& m) { m.RestoreKeys(); };
     auto press = [](M& m) { m.DeliverKey(0x01); };
@@ -40,7 +40,7 @@ TEST(Mailbox, KeysReachTheTableOnlyWhileInstalledAndQuitHoldsEsc) {
     };
     for (const GateCase& c : cases) {
         memset(KeyTable, 0, sizeof KeyTable);
-        screen::Mailbox mailbox;
+        runtime::Mailbox mailbox;
         for (const auto& step : c.steps) step(mailbox);
         EXPECT_EQ(KeyTable[1], c.esc) << c.name;
     }
@@ -49,7 +49,7 @@ TEST(Mailbox, KeysReachTheTableOnlyWhileInstalledAndQuitHoldsEsc) {
 TEST(Mailbox, ExtendedPrefixAndCodeFollowTheTableRule) {
     memset(KeyTable, 0, sizeof KeyTable);
     KeyTable[0x60] = 1;
-    screen::Mailbox mailbox;
+    runtime::Mailbox mailbox;
     mailbox.InstallKeys();
     mailbox.DeliverKey(0xE0);  // clears 0x60, as on the PC
     mailbox.DeliverKey(0x48);
@@ -115,7 +115,7 @@ TEST(Mailbox, AReleaseInThePressBatchWaitsForAFrameToSeeThePress) {
     };
     for (const Case& c : cases) {
         memset(KeyTable, 0, sizeof KeyTable);
-        screen::Mailbox mailbox;
+        runtime::Mailbox mailbox;
         mailbox.InstallKeys();
         std::vector<uint8_t> reads;
         for (const Step& step : c.steps) {
@@ -130,13 +130,13 @@ TEST(Mailbox, AReleaseInThePressBatchWaitsForAFrameToSeeThePress) {
 }
 
 TEST(Mailbox, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
-    screen::Mailbox mailbox;
+    runtime::Mailbox mailbox;
     host::Palette palette;
     palette.Set(7, 63, 0, 0);
     static uint8_t a[64000], b[64000];
     memset(a, 1, sizeof a);
     memset(b, 2, sizeof b);
-    static screen::Snapshot shot;
+    static runtime::Snapshot shot;
     uint64_t seen = 0;
     EXPECT_FALSE(mailbox.TakeFrame(shot, seen));
     mailbox.Post(a, palette);
@@ -156,7 +156,7 @@ namespace {
 // again or a quit is asked for.
 TEST(Mailbox, AHiddenScreenHoldsTheShowUntilShownOrQuit) {
     for (bool quit : {false, true}) {
-        screen::Mailbox mailbox;
+        runtime::Mailbox mailbox;
         mailbox.SetHidden(true);
         std::atomic<bool> released{false};
         std::thread show([&] {

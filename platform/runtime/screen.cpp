@@ -1,6 +1,6 @@
-#include "platform/native/screen/screen.h"
+#include "platform/runtime/screen.h"
 
-namespace screen {
+namespace runtime {
 
 void Screen::Service() {
     const uint8_t mode = mailbox_.WantedMode();
@@ -20,4 +20,4 @@ void Screen::Service() {
     }
 }
 
-}  // namespace screen
+}  // namespace runtime

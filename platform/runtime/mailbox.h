@@ -14,24 +14,29 @@
 #include <mutex>
 
 #include "platform/common/key_batches.h"
+#include "engine/frame.h"
 #include "platform/common/palette.h"
 
-namespace screen {
+namespace runtime {
 
 constexpr uint8_t GraphicsMode = 0x13;
 constexpr uint8_t TextMode = 3;
 
-class Screen;
-
 struct Snapshot {
-    uint8_t frame[64000];
+    uint8_t frame[FrameBytes];
     host::Palette palette;
 };
 
 class Mailbox {
 public:
-    // The screen that is woken when something arrives for it (none: null).
-    void Attach(Screen* screen) { screen_ = screen; }
+    // How the screen is woken when something arrives for it: wake(context)
+    // from any thread; it makes the screen's loop look at the mailbox soon.
+    // Set while a screen runs (none: null, and a mode change does not wait).
+    void Attach(void (*wake)(void* context), void* context) {
+        wake_ = wake;
+        wakeContext_ = context;
+    }
+    void Detach() { Attach(nullptr, nullptr); }
 
     // ---- the show's side
     // Asks for a mode and waits until the screen has applied it.
@@ -51,7 +56,7 @@ public:
     void SetHidden(bool hidden);
     bool ShowDone();
 
-    // ---- keys (any thread, not signal handlers: see Screen::Wake)
+    // ---- keys (any thread, not signal handlers: the screen is woken)
     // The keyboard routine is in force between these two.
     void InstallKeys();
     void RestoreKeys();
@@ -75,7 +80,8 @@ public:
 private:
     void WakeScreen();
 
-    Screen* screen_ = nullptr;
+    void (*wake_)(void*) = nullptr;
+    void* wakeContext_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
     uint8_t wantedMode_ = TextMode;
@@ -98,4 +104,4 @@ private:
     std::atomic<bool> quit_{false};
 };
 
-}  // namespace screen
+}  // namespace runtime

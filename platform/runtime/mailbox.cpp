@@ -1,14 +1,13 @@
-#include "platform/native/screen/mailbox.h"
+#include "platform/runtime/mailbox.h"
 
 #include <string.h>
 
 #include "platform/keyboard_ticks.h"
-#include "platform/native/screen/screen.h"
 
-namespace screen {
+namespace runtime {
 
 void Mailbox::WakeScreen() {
-    if (screen_) screen_->Wake();
+    if (wake_) wake_(wakeContext_);
 }
 
 void Mailbox::SetMode(uint8_t mode) {
@@ -17,7 +16,7 @@ void Mailbox::SetMode(uint8_t mode) {
     lock.unlock();
     WakeScreen();
     lock.lock();
-    changed_.wait(lock, [&] { return appliedMode_ == wantedMode_ || !screen_; });
+    changed_.wait(lock, [&] { return appliedMode_ == wantedMode_ || !wake_; });
 }
 
 void Mailbox::Post(const uint8_t* frame, const host::Palette& palette) {
@@ -83,7 +82,7 @@ bool Mailbox::ShowDone() {
 void Mailbox::InstallKeys() {
     DropHeld();
     keysInstalled_.store(true);
-    if (quit_.load()) KeyboardByte(0x01);
+    if (quit_.load()) KeyboardByte(EscScanCode);
 }
 
 void Mailbox::RestoreKeys() {
@@ -102,7 +101,7 @@ void Mailbox::Apply(uint8_t code) {
     if (!keysInstalled_.load()) return;
     KeyboardByte(code);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (quit_.load()) KeyboardByte(0x01);
+    if (quit_.load()) KeyboardByte(EscScanCode);
 }
 
 void Mailbox::DeliverKeys(const uint8_t* codes, size_t count) {
@@ -129,7 +128,7 @@ void Mailbox::FrameStarted() {
 
 void Mailbox::RequestQuit() {
     quit_.store(true);
-    if (keysInstalled_.load()) KeyboardByte(0x01);
+    if (keysInstalled_.load()) KeyboardByte(EscScanCode);
     {
         // wakes a show waiting while hidden
         std::lock_guard<std::mutex> lock(mutex_);
@@ -138,4 +137,4 @@ void Mailbox::RequestQuit() {
     WakeScreen();
 }
 
-}  // namespace screen
+}  // namespace runtime

@@ -1,14 +1,14 @@
-// A screen of the native program: it shows the graphics mode and delivers
-// the keys, through the mailbox it shares with the show's thread. The
-// window and the terminal implement it; the program picks one and runs its
-// loop on the main thread.
+// A screen of the threaded runtime: it shows the graphics mode and
+// delivers the keys, through the mailbox it shares with the show's thread.
+// The Linux program's window and terminal and the Windows program's window
+// implement it; the program picks one and its loop runs on the main thread.
 #pragma once
 
 #include <stdint.h>
 
-#include "platform/native/screen/mailbox.h"
+#include "platform/runtime/mailbox.h"
 
-namespace screen {
+namespace runtime {
 
 class Screen {
 public:
@@ -50,4 +50,4 @@ private:
     uint64_t seen_ = 0;
 };
 
-}  // namespace screen
+}  // namespace runtime
