@@ -16,11 +16,12 @@
 #include "platform/common/key_batches.h"
 #include "engine/frame.h"
 #include "platform/common/palette.h"
+#include "platform/common/pc_display.h"
 
 namespace runtime {
 
-constexpr uint8_t GraphicsMode = 0x13;
-constexpr uint8_t TextMode = 3;
+using vga::GraphicsMode;
+using vga::TextMode;
 
 struct Snapshot {
     uint8_t frame[FrameBytes];

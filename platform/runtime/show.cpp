@@ -24,8 +24,10 @@ ShowState& Begin(host::ColourDepth colours, Host host) {
     const int64_t origin = pacing::MonotonicNow();
     state->retrace = std::make_unique<pacing::Retrace>(origin);
     state->ticks = std::make_unique<pacing::TickStep>(origin);
-    state->palette.SetDefaults();
-    state->text = std::make_unique<host::TextOutput>(state->palette, colours != host::ColourDepth::None, colours);
+    state->pc.PowerOn();
+    state->palette.Load(state->pc.palette);
+    state->text =
+        std::make_unique<host::TextOutput>(state->pc.text, state->palette, colours != host::ColourDepth::None, colours);
     state->host = std::move(host);
     return *state;
 }
@@ -101,18 +103,19 @@ void FreeMem(void* block, uint16_t) { free(block); }
 // ---- display ------------------------------------------------------------
 
 void SetVideoMode(uint8_t mode) {
-    state->mode = mode;
-    state->palette.SetDefaults();
+    state->pc.SetMode(mode);
+    state->palette.Load(state->pc.palette);
     state->framePosted = false;
     if (mode == runtime::TextMode) state->text->Clear();
     state->mailbox.SetMode(mode);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    state->pc.SetDacEntry(index, red, green, blue);
     state->palette.Set(index, red, green, blue);
-    if (state->mode == runtime::GraphicsMode) {
+    if (state->pc.videoMode == runtime::GraphicsMode) {
         // a change shows at once on the picture already on the screen
-        if (state->framePosted) state->mailbox.Post(state->lastFrame, state->palette);
+        if (state->framePosted) state->mailbox.Post(state->pc.display, state->palette);
     } else {
         state->text->PaletteChanged();
     }
@@ -124,7 +127,7 @@ void WaitVerticalRetrace() {
 }
 
 void PresentFrame(const uint8_t* frame) {
-    memcpy(state->lastFrame, frame, sizeof state->lastFrame);
+    state->pc.Present(frame);
     state->framePosted = true;
     state->mailbox.Post(frame, state->palette);
     state->mailbox.FramePresented();

@@ -25,6 +25,7 @@
 
 #include "engine/frame.h"
 #include "platform/common/pacing.h"
+#include "platform/common/pc_display.h"
 #include "platform/common/palette.h"
 #include "platform/common/text_output.h"
 #include "platform/runtime/mailbox.h"
@@ -55,10 +56,12 @@ struct Stats {
 // Everything the operations share; one per process.
 struct ShowState {
     Mailbox mailbox;
+    // The PC's display: the mode, the DAC, the last frame presented (its
+    // display memory) and the text screen that text writes.
+    vga::Display pc;
+    // The DAC as shown (pc.palette with its 8-bit colours).
     host::Palette palette;
-    uint8_t mode = TextMode;
-    uint8_t lastFrame[FrameBytes] = {};
-    bool framePosted = false;
+    bool framePosted = false;  // since the mode was set
     std::unique_ptr<pacing::Retrace> retrace;
     std::unique_ptr<pacing::TickStep> ticks;
     std::unique_ptr<host::TextOutput> text;
