@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/frame.h"
 #include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
 #include "platform/common/picture_fit.h"
@@ -79,7 +80,7 @@ private:
     bool swallowedEnter_ = false;
     bool held_[256] = {};  // set-1 code | 0x80 for the extended keys
 
-    uint32_t argb_[64000] = {};
+    uint32_t argb_[FrameBytes] = {};
     host::CrispScaler scaler_;
     std::vector<uint32_t> scaled_;
 

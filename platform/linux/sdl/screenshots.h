@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/frame.h"
+
 namespace screenshots {
 
 // Looks an environment variable up (getenv); null when unset.
@@ -48,7 +50,7 @@ public:
 
 private:
     struct Shot {
-        uint8_t frame[64000];
+        uint8_t frame[FrameBytes];
         uint8_t palette[256][3];
         struct timespec taken;
         std::string folder;

@@ -8,87 +8,16 @@
 #include <string>
 
 #include "platform/common/picture_fit.h"
+#include "platform/common/set1_keys.h"
 #include "platform/linux/sdl/screenshots.h"
 
 namespace sdl {
 
-namespace {
-
-struct KeyCode {
-    SDL_Scancode scancode;
-    uint8_t code;
-    bool extended;
-};
-
-// clang-format off
-constexpr KeyCode KeyCodes[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},   {SDL_SCANCODE_1, 0x02, false},
-    {SDL_SCANCODE_2, 0x03, false},        {SDL_SCANCODE_3, 0x04, false},
-    {SDL_SCANCODE_4, 0x05, false},        {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false},        {SDL_SCANCODE_7, 0x08, false},
-    {SDL_SCANCODE_8, 0x09, false},        {SDL_SCANCODE_9, 0x0A, false},
-    {SDL_SCANCODE_0, 0x0B, false},        {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false},   {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false},      {SDL_SCANCODE_Q, 0x10, false},
-    {SDL_SCANCODE_W, 0x11, false},        {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false},        {SDL_SCANCODE_T, 0x14, false},
-    {SDL_SCANCODE_Y, 0x15, false},        {SDL_SCANCODE_U, 0x16, false},
-    {SDL_SCANCODE_I, 0x17, false},        {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false},        {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false},    {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false},        {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false},        {SDL_SCANCODE_G, 0x22, false},
-    {SDL_SCANCODE_H, 0x23, false},        {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false},        {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false}, {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false},    {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_NONUSHASH, 0x2B, false},
-    {SDL_SCANCODE_Z, 0x2C, false},        {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false},        {SDL_SCANCODE_V, 0x2F, false},
-    {SDL_SCANCODE_B, 0x30, false},        {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false},        {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false},   {SDL_SCANCODE_SLASH, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false},   {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false},     {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false},       {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false},       {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false},       {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false},       {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false},      {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false},     {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false},     {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false},  {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false},     {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false},     {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false},
-    {SDL_SCANCODE_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true},  {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true}, {SDL_SCANCODE_RALT, 0x38, true},
-    {SDL_SCANCODE_HOME, 0x47, true},      {SDL_SCANCODE_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 0x49, true},    {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true},     {SDL_SCANCODE_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 0x50, true},      {SDL_SCANCODE_PAGEDOWN, 0x51, true},
-    {SDL_SCANCODE_INSERT, 0x52, true},    {SDL_SCANCODE_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, true},      {SDL_SCANCODE_RGUI, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 0x5D, true},
-};
-// clang-format on
-
-}  // namespace
+// SDL's scan codes are the USB HID usages of the set-1 table.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_ESCAPE == 0x29 && SDL_SCANCODE_LCTRL == 0xE0);
 
 size_t Set1Bytes(SDL_Scancode scancode, bool pressed, uint8_t out[2]) {
-    for (const KeyCode& key : KeyCodes)
-        if (key.scancode == scancode) {
-            size_t n = 0;
-            if (key.extended) out[n++] = 0xE0;
-            out[n++] = static_cast<uint8_t>(pressed ? key.code : key.code | 0x80);
-            return n;
-        }
-    return 0;
+    return set1::BytesForUsage(static_cast<uint16_t>(scancode), pressed, out);
 }
 
 Layout FitPicture(int width, int height, int maxTexture) {
@@ -96,11 +25,11 @@ Layout FitPicture(int width, int height, int maxTexture) {
     const host::Viewport v = host::FitFourByThree(width, height);
     const int w = v.width, h = v.height;
     layout.viewport = SDL_Rect{v.x, v.y, w, h};
-    int a = (w + 319) / 320, b = (h + 199) / 200;
-    if (maxTexture >= 320 && a > maxTexture / 320) a = maxTexture / 320;
-    if (maxTexture >= 200 && b > maxTexture / 200) b = maxTexture / 200;
-    layout.wholeWidth = 320 * a;
-    layout.wholeHeight = 200 * b;
+    int a = (w + FrameWidth - 1) / FrameWidth, b = (h + FrameHeight - 1) / FrameHeight;
+    if (maxTexture >= FrameWidth && a > maxTexture / FrameWidth) a = maxTexture / FrameWidth;
+    if (maxTexture >= FrameHeight && b > maxTexture / FrameHeight) b = maxTexture / FrameHeight;
+    layout.wholeWidth = FrameWidth * a;
+    layout.wholeHeight = FrameHeight * b;
     layout.exact = layout.wholeWidth == w && layout.wholeHeight == h;
     return layout;
 }
@@ -116,10 +45,11 @@ Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
             info.max_texture_width < info.max_texture_height ? info.max_texture_width : info.max_texture_height;
     }
     if (software_) {
-        pixels_.assign(64000, 0xFF000000u);
+        pixels_.assign(FrameBytes, 0xFF000000u);
         return;
     }
-    frame_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    frame_ =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FrameWidth, FrameHeight);
     if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
 }
 
@@ -129,7 +59,7 @@ Picture::Picture(SDL_Window* window) : software_(true) {
         surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu)
         return;
     window_ = window;
-    pixels_.assign(64000, 0xFF000000u);
+    pixels_.assign(FrameBytes, 0xFF000000u);
 }
 
 void Picture::DrawIntoSurface() {
@@ -169,16 +99,16 @@ void Picture::Upload(const uint8_t* frame, const host::Palette& palette) {
         argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
     }
     if (software_) {
-        for (int i = 0; i < 64000; ++i) pixels_[static_cast<size_t>(i)] = argb_[frame[i]];
+        for (int i = 0; i < FrameBytes; ++i) pixels_[static_cast<size_t>(i)] = argb_[frame[i]];
         return;
     }
     void* pixels = nullptr;
     int pitch = 0;
     if (!renderer_ || !frame_ || SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < 200; ++y) {
+    for (int y = 0; y < FrameHeight; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        const uint8_t* source = frame + y * 320;
-        for (int x = 0; x < 320; ++x) row[x] = argb_[source[x]];
+        const uint8_t* source = frame + y * FrameWidth;
+        for (int x = 0; x < FrameWidth; ++x) row[x] = argb_[source[x]];
     }
     SDL_UnlockTexture(frame_);
 }
@@ -308,8 +238,8 @@ private:
         SDL_Rect usable{0, 0, 1024, 768};
         SDL_GetDisplayUsableBounds(0, &usable);
         const int k = InitialScale(usable.w, usable.h);
-        window_ = SDL_CreateWindow("quavers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k, 240 * k,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow("quavers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FrameWidth * k,
+                                   host::FourByThreeHeight * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -376,7 +306,7 @@ private:
         if (hasFrame()) {
             screenshots_.Take(shown().frame, shown().palette.dac);
         } else {
-            static const uint8_t blank[64000] = {};
+            static const uint8_t blank[FrameBytes] = {};
             const host::Palette black;
             screenshots_.Take(blank, black.dac);
         }

@@ -11,7 +11,7 @@ CellFit FitCells(int columns, int rows, int cellWidth, int cellHeight) {
     if (rows < 1) rows = 1;
     // the picture has 320 x 100 half-block cells: it is fitted into at
     // most that many, then centred on the whole terminal
-    const int usableColumns = columns < 320 ? columns : 320;
+    const int usableColumns = columns < FrameWidth ? columns : FrameWidth;
     const int usableRows = rows < 100 ? rows : 100;
     // width * cellWidth : height * cellHeight = 4 : 3
     int64_t width = static_cast<int64_t>(usableRows) * 4 * cellHeight / (3 * static_cast<int64_t>(cellWidth));
@@ -28,10 +28,11 @@ void HalfBlocks::Resize(const CellFit& fit) {
     fit_ = fit;
     columnStart_.resize(static_cast<size_t>(fit.width) + 1);
     for (int i = 0; i <= fit.width; ++i)
-        columnStart_[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 320 / fit.width);
+        columnStart_[static_cast<size_t>(i)] = static_cast<uint16_t>(i * FrameWidth / fit.width);
     const int pixelRows = 2 * fit.height;
     rowStart_.resize(static_cast<size_t>(pixelRows) + 1);
-    for (int j = 0; j <= pixelRows; ++j) rowStart_[static_cast<size_t>(j)] = static_cast<uint16_t>(j * 200 / pixelRows);
+    for (int j = 0; j <= pixelRows; ++j)
+        rowStart_[static_cast<size_t>(j)] = static_cast<uint16_t>(j * FrameHeight / pixelRows);
     cells_.assign(static_cast<size_t>(fit.width) * static_cast<size_t>(fit.height) * 2, 0);
     pixels_.assign(static_cast<size_t>(fit.width) * static_cast<size_t>(pixelRows), host::Rgb{0, 0, 0});
     full_ = true;
@@ -59,7 +60,7 @@ void HalfBlocks::Render(const uint8_t* frame, const host::Palette& palette, host
             uint32_t r = 0, g = 0, b = 0;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x) {
-                    const host::Rgb c = palette.rgb[frame[y * 320 + x]];
+                    const host::Rgb c = palette.rgb[frame[y * FrameWidth + x]];
                     r += c.r;
                     g += c.g;
                     b += c.b;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame.h"
 #include "platform/common/palette.h"
 
 namespace terminal {

@@ -18,6 +18,7 @@
 #include "platform/common/pacing.h"
 #include "platform/common/write_all.h"
 #include "platform/common/palette.h"
+#include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
 #include "platform/linux/terminal/half_blocks.h"
 #include "platform/linux/terminal/terminal_input.h"
@@ -174,11 +175,11 @@ public:
 private:
     void Handle(Input input) {
         switch (input) {
-        case Input::EscPressed: keys_.push_back(0x01); break;
-        case Input::EscReleased: keys_.push_back(0x81); break;
+        case Input::EscPressed: keys_.push_back(EscScanCode); break;
+        case Input::EscReleased: keys_.push_back(EscScanCode | 0x80); break;
         case Input::EscTapped:
             // held until the frame's test has seen it: the test ends the show
-            keys_.push_back(0x01);
+            keys_.push_back(EscScanCode);
             break;
         case Input::Interrupt: mailbox().RequestQuit(); break;
         case Input::Suspend: suspend_.store(true); break;
