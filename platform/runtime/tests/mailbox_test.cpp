@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/tests/support/key_scripts.h"
 #include "platform/keyboard_ticks.h"
 
 namespace {
@@ -58,74 +59,32 @@ TEST(Mailbox, ExtendedPrefixAndCodeFollowTheTableRule) {
     EXPECT_EQ(KeyTable[1], 0);
 }
 
-// A press and its release that reach the mailbox in one batch: the release
-// waits until a frame's test of the key table has seen the press. The
-// frame cycle's order: the step is taken, the frame presented, the table
-// read. Batches apart keep the table rule as it is.
+// The mailbox, installed, against the key scripts of host::KeyBatches: the
+// bytes of a batch reach it in one DeliverKeys.
+struct InstalledMailbox {
+    runtime::Mailbox mailbox;
+    std::vector<uint8_t> batch;
+
+    InstalledMailbox() { mailbox.InstallKeys(); }
+    void Byte(uint8_t b) { batch.push_back(b); }
+    void EndBatch() {
+        mailbox.DeliverKeys(batch.data(), batch.size());
+        batch.clear();
+    }
+    void Step() { mailbox.FrameStarted(); }
+    void Present() { mailbox.FramePresented(); }
+    void Quit() { mailbox.RequestQuit(); }
+    int Read(uint8_t key) {
+        EXPECT_TRUE(batch.empty()) << "bytes read before their batch ended";
+        return KeyTable[key];
+    }
+};
+
 TEST(Mailbox, AReleaseInThePressBatchWaitsForAFrameToSeeThePress) {
-    struct Step {
-        char what;  // b: a batch of codes; s: step taken; p: presented; r: table read; q: quit
-        std::vector<uint8_t> codes;
-    };
-    struct Case {
-        const char* name;
-        uint8_t key;
-        std::vector<Step> steps;
-        std::vector<uint8_t> reads;  // the key's entry at each read
-    };
-    const Step frame[] = {{'s', {}}, {'p', {}}, {'r', {}}};
-    auto frames = [&](int n) {
-        std::vector<Step> steps;
-        for (int i = 0; i < n; ++i) steps.insert(steps.end(), frame, frame + 3);
-        return steps;
-    };
-    auto join = [](std::vector<std::vector<Step>> parts) {
-        std::vector<Step> steps;
-        for (auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
-        return steps;
-    };
-    const std::vector<Case> cases = {
-        {"press and release in one batch", 1, join({{{'b', {0x01, 0x81}}}, frames(2)}), {1, 0}},
-        {"press and release in separate batches: too short to see",
-         1,
-         join({{{'b', {0x01}}, {'b', {0x81}}}, frames(1)}),
-         {0}},
-        {"press, a frame, then the release", 1, join({{{'b', {0x01}}}, frames(1), {{'b', {0x81}}}, frames(1)}), {1, 0}},
-        {"the batch comes after a test, before the next step",
-         1,
-         join({frames(1), {{'b', {0x01, 0x81}}}, frames(2)}),
-         {0, 1, 0}},
-        {"the batch comes between a present and its test",
-         1,
-         join({{{'s', {}}, {'p', {}}, {'b', {0x01, 0x81}}, {'r', {}}}, frames(2)}),
-         {1, 1, 0}},
-        {"pressed again before the frame: still held",
-         1,
-         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}}, frames(2)}),
-         {1, 1}},
-        // each tap is seen by a test of its own
-        {"two taps in one batch", 1, join({{{'b', {0x01, 0x81, 0x01, 0x81}}}, frames(3)}), {1, 1, 0}},
-        // a later tap in batches of its own does not cut the first one short
-        {"a second tap in later batches",
-         1,
-         join({{{'b', {0x01, 0x81}}, {'b', {0x01}}, {'b', {0x81}}}, frames(3)}),
-         {1, 1, 0}},
-        {"a release after quit does not let go", 1, join({{{'b', {0x01, 0x81}}, {'q', {}}}, frames(2)}), {1, 1}},
-        {"an extended key with its prefix", 0x48, join({{{'b', {0xE0, 0x48, 0xE0, 0xC8}}}, frames(2)}), {1, 0}},
-    };
-    for (const Case& c : cases) {
+    for (const keyscripts::Case& c : keyscripts::Cases()) {
         memset(KeyTable, 0, sizeof KeyTable);
-        runtime::Mailbox mailbox;
-        mailbox.InstallKeys();
-        std::vector<uint8_t> reads;
-        for (const Step& step : c.steps) {
-            if (step.what == 'b') mailbox.DeliverKeys(step.codes.data(), step.codes.size());
-            if (step.what == 's') mailbox.FrameStarted();
-            if (step.what == 'p') mailbox.FramePresented();
-            if (step.what == 'r') reads.push_back(KeyTable[c.key]);
-            if (step.what == 'q') mailbox.RequestQuit();
-        }
-        EXPECT_EQ(reads, c.reads) << c.name;
+        InstalledMailbox target;
+        EXPECT_EQ(keyscripts::Run(c, target), c.reads) << c.name;
     }
 }
 
@@ -133,7 +92,7 @@ TEST(Mailbox, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
     runtime::Mailbox mailbox;
     host::Palette palette;
     palette.Set(7, 63, 0, 0);
-    static uint8_t a[64000], b[64000];
+    static uint8_t a[FrameBytes], b[FrameBytes];
     memset(a, 1, sizeof a);
     memset(b, 2, sizeof b);
     static runtime::Snapshot shot;
