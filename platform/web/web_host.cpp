@@ -28,6 +28,7 @@
 
 #include "driver/driver.h"
 #include "platform/common/key_batches.h"
+#include "platform/common/pacing.h"
 #include "platform/common/pc_display.h"
 #include "platform/common/vga.h"
 #include "platform/display.h"
@@ -74,8 +75,7 @@ uint8_t textColours[16][4];  // RGBA of the 16 text colours
 host::KeyBatches keyBatches;
 
 web::ShowClock showClock;
-web::TickCounter tickCounter;
-uint8_t minimumStep = 0;
+pacing::TickStep tickStep{0};  // on show time
 
 // What the benchmark and the tests read.
 uint32_t framesPresented = 0;
@@ -198,14 +198,12 @@ void InstallKeyboardHandler() { PageKeyboard(1); }
 void RestoreKeyboardHandler() { PageKeyboard(0); }
 
 void ResetTickStep(uint8_t minimum) {
-    minimumStep = minimum;
-    tickCounter.Restart(showClock.Now(RealMicroseconds()));
+    tickStep.Reset(minimum, web::ShowNanoseconds(showClock.Now(RealMicroseconds())));
 }
 
 uint8_t TakeTickStep() {
     keyBatches.StepTaken(framesPresented, KeyboardByte);
-    const uint64_t ticks = tickCounter.Take(showClock.Now(RealMicroseconds()));
-    const uint8_t step = static_cast<uint8_t>(minimumStep + ticks);
+    const uint8_t step = tickStep.Take(web::ShowNanoseconds(showClock.Now(RealMicroseconds())));
     stepsTaken += step;
     return step;
 }
