@@ -60,8 +60,8 @@ EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
 
 namespace {
 
-vga::Display pc;      // the mode, the DAC, the display memory, the text screen
-bool changed = true;  // something to show since the last paint
+vga::Display machine;  // the mode, the DAC, the display memory, the text screen
+bool changed = true;   // something to show since the last paint
 // The palette as the page shows it: R, G, B, 255 in memory, i.e. one
 // little-endian word an entry, as ImageData holds a pixel.
 uint32_t paletteRgba[256];
@@ -89,7 +89,7 @@ int64_t RealMicroseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
 // Entry index of paletteRgba from the DAC.
 void UpdateRgba(uint8_t index) {
     uint32_t word = 0xff000000u;
-    for (int c = 0; c < 3; ++c) word |= static_cast<uint32_t>(vga::Scale6To8(pc.palette[index][c])) << (8 * c);
+    for (int c = 0; c < 3; ++c) word |= static_cast<uint32_t>(vga::Scale6To8(machine.palette[index][c])) << (8 * c);
     paletteRgba[index] = word;
     paletteChanged = true;
 }
@@ -113,16 +113,16 @@ void Paint() {
     if (!changed) return;
     changed = false;
     ++paintsShown;
-    if (pc.videoMode == vga::GraphicsMode) {
-        PageShowPicture(pc.display, reinterpret_cast<const uint8_t*>(paletteRgba), paletteChanged);
+    if (machine.videoMode == vga::GraphicsMode) {
+        PageShowPicture(machine.display, reinterpret_cast<const uint8_t*>(paletteRgba), paletteChanged);
         paletteChanged = false;
     } else {
         for (uint8_t colour = 0; colour < 16; ++colour) {
-            const uint8_t* rgb = pc.palette[vga::TextColourEntry(colour)];
+            const uint8_t* rgb = machine.palette[vga::TextColourEntry(colour)];
             for (int c = 0; c < 3; ++c) textColours[colour][c] = vga::Scale6To8(rgb[c]);
             textColours[colour][3] = 255;
         }
-        PageShowText(&pc.text.characters[0][0], &pc.text.attributes[0][0], &textColours[0][0]);
+        PageShowText(&machine.text.characters[0][0], &machine.text.attributes[0][0], &textColours[0][0]);
     }
 }
 
@@ -137,7 +137,7 @@ void* GetMem(uint16_t bytes) {
     char line[RunErrorLineSize];
     FormatRunError(line, 203, 0, bytes);
     line[strlen(line) - 2] = 0;  // the console takes lines, not CR LF
-    pc.WriteLine(line);
+    machine.WriteLine(line);
     PageConsoleLine(line);
     changed = true;
     Paint();
@@ -150,13 +150,13 @@ void FreeMem(void* block, uint16_t) { free(block); }
 // ---- display ------------------------------------------------------------
 
 void SetVideoMode(uint8_t mode) {
-    pc.SetMode(mode);
+    machine.SetMode(mode);
     UpdateAllRgba();
     changed = true;
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    pc.SetDacEntry(index, red, green, blue);
+    machine.SetDacEntry(index, red, green, blue);
     UpdateRgba(index);
     changed = true;  // shows at the next paint, also on the picture already up
 }
@@ -173,7 +173,7 @@ void WaitVerticalRetrace() {
 }
 
 void PresentFrame(const uint8_t* frame) {
-    pc.Present(frame);
+    machine.Present(frame);
     ++framesPresented;
     changed = true;
 }
@@ -181,13 +181,13 @@ void PresentFrame(const uint8_t* frame) {
 void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
 
 void WriteTextLine(const char* line) {
-    pc.WriteLine(line);
+    machine.WriteLine(line);
     PageConsoleLine(line);
     changed = true;
 }
 
 void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
-    pc.SetCellAttribute(column, row, attribute);
+    machine.SetCellAttribute(column, row, attribute);
     changed = true;
 }
 
@@ -239,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t quavers_rgba(int all) {
     int first = Height;
     int end = 0;
     for (int y = 0; y < Height; ++y) {
-        const uint8_t* from = pc.display + y * Width;
+        const uint8_t* from = machine.display + y * Width;
         uint8_t* made = imageIndices + y * Width;
         if (!all && !RowDiffers(from, made)) continue;
         uint32_t* out = image + y * Width;
@@ -259,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE double quavers_work_ms() { return workMs; }
 }  // extern "C"
 
 int main() {
-    pc.PowerOn();
+    machine.PowerOn();
     UpdateAllRgba();
     showClock.Start(RealMicroseconds());
     const int code = RunProgram();

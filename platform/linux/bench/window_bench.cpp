@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
     options.quitAfterSeconds = seconds;
     options.screen = "window";
     linuxhost::Stats stats;
-    const double serverBefore = subprocess::CpuSeconds(server.pid);
+    const double serverBefore = quavers_test::CpuSeconds(server.pid);
     const double cpuBefore = runtime::CpuSeconds();
     const int64_t wallBefore = pacing::MonotonicNow();
     const int code = linuxhost::Main(options, &stats);
     const double wall = static_cast<double>(pacing::MonotonicNow() - wallBefore) / 1e9;
     const double cpu = runtime::CpuSeconds() - cpuBefore;
-    const double serverCpu = subprocess::CpuSeconds(server.pid) - serverBefore;
+    const double serverCpu = quavers_test::CpuSeconds(server.pid) - serverBefore;
     server.Stop();
 
     dup2(report, STDOUT_FILENO);

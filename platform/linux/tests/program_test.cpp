@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/tests/support/subprocess.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -22,17 +22,17 @@ TEST(Program, WithNowhereToShowItSaysSoInOneLineAndNamesTheRenderCommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string directory = subprocess::TempDirectory();
-        subprocess::Options options;
+        const std::string directory = quavers_test::TempDirectory();
+        quavers_test::SpawnOptions options;
         // Spawn leaves the child without a controlling terminal
         options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
         options.set = c.set;
         options.stdoutPath = directory + "/stdout";
         options.stderrPath = directory + "/stderr";
-        const int code = subprocess::Wait(subprocess::Spawn({QUAVERS_BINARY}, options), 20);
+        const int code = quavers_test::Wait(quavers_test::Spawn({QUAVERS_BINARY}, options), 20);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(subprocess::ReadFile(directory + "/stdout"), "");
-        const std::string error = subprocess::ReadFile(directory + "/stderr");
+        EXPECT_EQ(quavers_test::ReadFile(directory + "/stdout"), "");
+        const std::string error = quavers_test::ReadFile(directory + "/stderr");
         EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
         EXPECT_NE(error.find("no display and no terminal"), std::string::npos) << error;
         EXPECT_NE(error.find("quavers-render"), std::string::npos) << error;

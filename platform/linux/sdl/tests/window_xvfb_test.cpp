@@ -24,7 +24,7 @@
 
 #include "platform/common/vga.h"
 #include "platform/headless/headless_host.h"
-#include "platform/linux/tests/support/subprocess.h"
+#include "tests/support/child_process.h"
 #include "platform/linux/tests/support/xvfb_server.h"
 #include "tests/support/png_read.h"
 
@@ -87,32 +87,32 @@ protected:
     }
 
     void TearDown() override {
-        if (quavers_ > 0 && subprocess::Running(quavers_)) {
+        if (quavers_ > 0 && quavers_test::Running(quavers_)) {
             kill(quavers_, SIGKILL);
-            subprocess::Wait(quavers_, 10);
+            quavers_test::Wait(quavers_, 10);
         }
         if (!directory_.empty()) std::filesystem::remove_all(directory_);
     }
 
     void Start() {
         if (!directory_.empty()) std::filesystem::remove_all(directory_);
-        directory_ = subprocess::TempDirectory();
+        directory_ = quavers_test::TempDirectory();
         std::filesystem::create_directory(directory_ + "/pictures");
-        subprocess::Options options;
+        quavers_test::SpawnOptions options;
         options.set = {"DISPLAY=" + display_, "XDG_PICTURES_DIR=" + directory_ + "/pictures"};
         options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
         options.stdoutPath = directory_ + "/stdout";
         options.stderrPath = directory_ + "/stderr";
-        quavers_ = subprocess::Spawn({QUAVERS_BINARY}, options);
+        quavers_ = quavers_test::Spawn({QUAVERS_BINARY}, options);
         window_ = FindWindow(20);
-        ASSERT_NE(window_, 0u) << "no quavers window; " << subprocess::ReadFile(directory_ + "/stderr");
+        ASSERT_NE(window_, 0u) << "no quavers window; " << quavers_test::ReadFile(directory_ + "/stderr");
     }
 
     // Exit code and standard output after the end was asked for.
     void ExpectOrderlyEnd() {
-        const int code = subprocess::Wait(quavers_, 20);
-        EXPECT_EQ(code, 0) << subprocess::ReadFile(directory_ + "/stderr");
-        EXPECT_EQ(subprocess::ReadFile(directory_ + "/stdout"), Farewell);
+        const int code = quavers_test::Wait(quavers_, 20);
+        EXPECT_EQ(code, 0) << quavers_test::ReadFile(directory_ + "/stderr");
+        EXPECT_EQ(quavers_test::ReadFile(directory_ + "/stdout"), Farewell);
     }
 
     // The viewable window named quavers, wherever a window manager put it.
@@ -137,10 +137,10 @@ protected:
     }
 
     Window FindWindow(double seconds) {
-        const double end = subprocess::Now() + seconds;
-        while (subprocess::Now() < end) {
+        const double end = quavers_test::Now() + seconds;
+        while (quavers_test::Now() < end) {
             if (Window found = Search(DefaultRootWindow(x_), 4)) return found;
-            subprocess::Pause(0.05);
+            quavers_test::Pause(0.05);
         }
         return 0;
     }
@@ -151,7 +151,7 @@ protected:
         const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
         XTestFakeKeyEvent(x_, escape, True, CurrentTime);
         XSync(x_, False);
-        subprocess::Pause(0.2);
+        quavers_test::Pause(0.2);
         XTestFakeKeyEvent(x_, escape, False, CurrentTime);
         XSync(x_, False);
     }
@@ -174,8 +174,8 @@ TEST_F(WindowTest, ShowsTheBannerAtTheWindowsScaleInTheShowsColours) {
     ASSERT_EQ(attributes.width, 1600);
     ASSERT_EQ(attributes.height, 1200);
     int seenText1 = 0, shots = 0;
-    const double end = subprocess::Now() + 12;
-    while (subprocess::Now() < end && seenText1 < 2) {
+    const double end = quavers_test::Now() + 12;
+    while (quavers_test::Now() < end && seenText1 < 2) {
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(x_, window_, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
@@ -201,7 +201,7 @@ TEST_F(WindowTest, ShowsTheBannerAtTheWindowsScaleInTheShowsColours) {
         EXPECT_TRUE(text1 || text2 || black) << "the white pixels are neither banner text";
         if (text1) ++seenText1;
         if (!strange.empty() || !(text1 || text2 || black)) break;
-        subprocess::Pause(0.1);
+        quavers_test::Pause(0.1);
     }
     EXPECT_GE(seenText1, 1) << shots << " screenshots";
     kill(quavers_, SIGTERM);
@@ -221,19 +221,19 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
         return names;
     };
     auto awaitFiles = [&](size_t count) {
-        const double end = subprocess::Now() + 10;
-        while (files().size() < count && subprocess::Now() < end) subprocess::Pause(0.05);
-        subprocess::Pause(0.5);  // and nothing more comes
+        const double end = quavers_test::Now() + 10;
+        while (files().size() < count && quavers_test::Now() < end) quavers_test::Pause(0.05);
+        quavers_test::Pause(0.5);  // and nothing more comes
         return files();
     };
-    subprocess::Pause(0.5);
+    quavers_test::Pause(0.5);
     XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
     XSync(x_, False);
     // held past the server's repeat delay: one picture, not one per repeat
     const KeyCode f12 = XKeysymToKeycode(x_, XK_F12);
     XTestFakeKeyEvent(x_, f12, True, CurrentTime);
     XSync(x_, False);
-    subprocess::Pause(1.5);
+    quavers_test::Pause(1.5);
     XTestFakeKeyEvent(x_, f12, False, CurrentTime);
     XSync(x_, False);
     EXPECT_EQ(awaitFiles(1).size(), 1u) << "one picture per press";
@@ -243,10 +243,10 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
     XSync(x_, False);
     const std::vector<std::string> names = awaitFiles(2);
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_TRUE(subprocess::Running(quavers_));
+    EXPECT_TRUE(quavers_test::Running(quavers_));
 
     const Reference& expected = Expected();
-    const std::string stderrText = subprocess::ReadFile(directory_ + "/stderr");
+    const std::string stderrText = quavers_test::ReadFile(directory_ + "/stderr");
     time_t now = time(nullptr);
     struct tm local {};
     localtime_r(&now, &local);
@@ -287,8 +287,8 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
 
 TEST_F(WindowTest, EscapeHeldEndsTheShowWithTheFarewell) {
     Start();
-    subprocess::Pause(0.5);
-    EXPECT_TRUE(subprocess::Running(quavers_));
+    quavers_test::Pause(0.5);
+    EXPECT_TRUE(quavers_test::Running(quavers_));
     PressEscape();
     ExpectOrderlyEnd();
 }
@@ -299,7 +299,7 @@ TEST_F(WindowTest, EscapePressedAndReleasedTogetherEndsTheShow) {
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
         Start();
-        subprocess::Pause(0.3);
+        quavers_test::Pause(0.3);
         XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
         XSync(x_, False);
         const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
@@ -337,16 +337,16 @@ TEST_F(WindowTest, AClosedStandardOutputChangesNothing) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     close(pipeFds[0]);  // writes get EPIPE
-    subprocess::Options options;
+    quavers_test::SpawnOptions options;
     options.set = {"DISPLAY=" + display_};
     options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     options.stdoutFd = pipeFds[1];
-    quavers_ = subprocess::Spawn({QUAVERS_BINARY}, options);
+    quavers_ = quavers_test::Spawn({QUAVERS_BINARY}, options);
     close(pipeFds[1]);
     window_ = FindWindow(20);
     ASSERT_NE(window_, 0u);
     kill(quavers_, SIGTERM);
-    EXPECT_EQ(subprocess::Wait(quavers_, 20), 0);
+    EXPECT_EQ(quavers_test::Wait(quavers_, 20), 0);
 }
 
 TEST_F(WindowTest, OtherKeysDoNotEndTheShow) {
@@ -357,10 +357,10 @@ TEST_F(WindowTest, OtherKeysDoNotEndTheShow) {
         XTestFakeKeyEvent(x_, code, True, CurrentTime);
         XTestFakeKeyEvent(x_, code, False, CurrentTime);
         XSync(x_, False);
-        subprocess::Pause(0.1);
+        quavers_test::Pause(0.1);
     }
-    subprocess::Pause(0.5);
-    EXPECT_TRUE(subprocess::Running(quavers_));
+    quavers_test::Pause(0.5);
+    EXPECT_TRUE(quavers_test::Running(quavers_));
     PressEscape();
     ExpectOrderlyEnd();
 }
@@ -371,21 +371,21 @@ class ManagedWindowTest : public WindowTest {
 protected:
     static void SetUpTestSuite() {
         WindowTest::SetUpTestSuite();
-        subprocess::Options options;
+        quavers_test::SpawnOptions options;
         options.set = {"DISPLAY=" + display_};
         options.stdoutPath = "/dev/null";
         options.stderrPath = "/dev/null";
-        manager_ = subprocess::Spawn({"openbox", "--sm-disable"}, options);
+        manager_ = quavers_test::Spawn({"openbox", "--sm-disable"}, options);
         // the manager is up when it owns the screen's manager selection
         const Atom selection = XInternAtom(x_, "WM_S0", False);
-        const double end = subprocess::Now() + 20;
-        while (XGetSelectionOwner(x_, selection) == None && subprocess::Now() < end) subprocess::Pause(0.05);
+        const double end = quavers_test::Now() + 20;
+        while (XGetSelectionOwner(x_, selection) == None && quavers_test::Now() < end) quavers_test::Pause(0.05);
         ASSERT_NE(XGetSelectionOwner(x_, selection), static_cast<Window>(None)) << "openbox did not start";
     }
     static void TearDownTestSuite() {
         if (manager_ > 0) {
             kill(manager_, SIGTERM);
-            subprocess::Wait(manager_, 10);
+            quavers_test::Wait(manager_, 10);
         }
         WindowTest::TearDownTestSuite();
     }
@@ -399,13 +399,13 @@ protected:
     }
 
     bool SizeBecomes(int width, int height) {
-        const double end = subprocess::Now() + 10;
+        const double end = quavers_test::Now() + 10;
         XWindowAttributes attributes{};
-        while (subprocess::Now() < end) {
+        while (quavers_test::Now() < end) {
             if (XGetWindowAttributes(x_, window_, &attributes) && attributes.width == width &&
                 attributes.height == height)
                 return true;
-            subprocess::Pause(0.05);
+            quavers_test::Pause(0.05);
         }
         return false;
     }
@@ -425,33 +425,33 @@ TEST_F(ManagedWindowTest, F11AndAltEnterToggleFullscreenAndLeavingRestoresTheSiz
         Key(toggle.chord);
         EXPECT_TRUE(SizeBecomes(1600, 1200)) << "the window's size did not come back";
     }
-    EXPECT_TRUE(subprocess::Running(quavers_));
+    EXPECT_TRUE(quavers_test::Running(quavers_));
     PressEscape();
     ExpectOrderlyEnd();
 }
 
 TEST_F(ManagedWindowTest, MinimisedItUsesNoProcessorAndGoesOnWhenRestored) {
     Start();
-    subprocess::Pause(0.5);
+    quavers_test::Pause(0.5);
     XIconifyWindow(x_, window_, DefaultScreen(x_));
     XSync(x_, False);
     XWindowAttributes attributes{};
-    const double end = subprocess::Now() + 10;
+    const double end = quavers_test::Now() + 10;
     while (XGetWindowAttributes(x_, window_, &attributes) && attributes.map_state == IsViewable &&
-           subprocess::Now() < end)
-        subprocess::Pause(0.05);
+           quavers_test::Now() < end)
+        quavers_test::Pause(0.05);
     ASSERT_NE(attributes.map_state, IsViewable);
-    subprocess::Pause(0.5);
-    const double before = subprocess::CpuSeconds(quavers_);
-    subprocess::Pause(2);
+    quavers_test::Pause(0.5);
+    const double before = quavers_test::CpuSeconds(quavers_);
+    quavers_test::Pause(2);
     // shown, the show takes a tenth of a core here; minimised, next to none
-    EXPECT_LE(subprocess::CpuSeconds(quavers_) - before, 0.04);
+    EXPECT_LE(quavers_test::CpuSeconds(quavers_) - before, 0.04);
     XMapRaised(x_, window_);
     XSync(x_, False);
     window_ = FindWindow(10);
     ASSERT_NE(window_, 0u);
-    subprocess::Pause(0.5);
-    EXPECT_TRUE(subprocess::Running(quavers_));
+    quavers_test::Pause(0.5);
+    EXPECT_TRUE(quavers_test::Running(quavers_));
     PressEscape();
     ExpectOrderlyEnd();
 }

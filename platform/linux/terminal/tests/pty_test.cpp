@@ -119,7 +119,7 @@ TEST(TerminalKeys, EscEndsTheShowHoweverTheKeysArrive) {
         }
         for (const Typed& t : c.typed) {
             session.Type(t.bytes);
-            subprocess::Pause(t.pauseAfter);
+            quavers_test::Pause(t.pauseAfter);
         }
         EXPECT_EQ(session.Wait(5), 0);
         ExpectRestored(session);
@@ -168,12 +168,12 @@ std::string CompileBareTerminal(const std::string& directory) {
               "\tsetaf=\\E[38;5;%p1%dm, setab=\\E[48;5;%p1%dm,\n";
     source.close();
     int code = 0;
-    subprocess::Run({"tic", "-o", directory, directory + "/bare.src"}, 20, &code);
+    quavers_test::Run({"tic", "-o", directory, directory + "/bare.src"}, 20, &code);
     return code == 0 ? directory : std::string();
 }
 
 TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
-    const std::string terminfo = CompileBareTerminal(subprocess::TempDirectory());
+    const std::string terminfo = CompileBareTerminal(quavers_test::TempDirectory());
     ASSERT_FALSE(terminfo.empty()) << "tic could not compile the test's terminal description";
     struct Case {
         std::vector<std::string> set;

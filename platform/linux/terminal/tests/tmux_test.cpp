@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/tests/support/subprocess.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const std::string HalfBlock = "\xe2\x96\x80";
 class TmuxTest : public testing::Test {
 protected:
     void SetUp() override {
-        directory_ = subprocess::TempDirectory();
+        directory_ = quavers_test::TempDirectory();
         static int count = 0;
         socket_ = "quavers-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     }
@@ -48,7 +48,7 @@ protected:
         Tmux({"new-session", "-d", "-x", "100", "-y", "40", "-s", "q", "bash " + directory_ + "/pane.sh"}, &code);
         ASSERT_EQ(code, 0);
         ASSERT_TRUE(WaitFor([&] { return Pane().find(HalfBlock) != std::string::npos; }, 20)) << Pane();
-        pid_ = atoi(subprocess::ReadFile(directory_ + "/pid").c_str());
+        pid_ = atoi(quavers_test::ReadFile(directory_ + "/pid").c_str());
         ASSERT_GT(pid_, 0);
         EXPECT_EQ(Format("#{alternate_on}"), "1");
         EXPECT_EQ(Format("#{cursor_flag}"), "0");
@@ -56,10 +56,10 @@ protected:
 
     std::string Tmux(std::vector<std::string> arguments, int* code = nullptr) {
         arguments.insert(arguments.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-        subprocess::Options options;
+        quavers_test::SpawnOptions options;
         options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TMUX", "COLORTERM"};
         options.set = {"LANG=C.UTF-8"};
-        return subprocess::Run(arguments, 10, code, options);
+        return quavers_test::Run(arguments, 10, code, options);
     }
     std::string Pane() { return Tmux({"capture-pane", "-p", "-t", "q"}); }
     std::string Format(const std::string& format) {
@@ -69,21 +69,21 @@ protected:
     }
     template <typename Condition>
     bool WaitFor(Condition condition, double seconds) {
-        const double end = subprocess::Now() + seconds;
-        while (subprocess::Now() < end) {
+        const double end = quavers_test::Now() + seconds;
+        while (quavers_test::Now() < end) {
             if (condition()) return true;
-            subprocess::Pause(0.05);
+            quavers_test::Pause(0.05);
         }
         return condition();
     }
-    bool Ended() { return !subprocess::ReadFile(directory_ + "/rc").empty(); }
+    bool Ended() { return !quavers_test::ReadFile(directory_ + "/rc").empty(); }
 
     // The program ended with exit code 0 and left the terminal as it was.
     void ExpectRestored(const std::string& code = "0") {
         ASSERT_TRUE(WaitFor([&] { return Ended(); }, 20)) << Pane();
-        EXPECT_EQ(subprocess::ReadFile(directory_ + "/rc"), code + "\n");
-        ASSERT_TRUE(WaitFor([&] { return !subprocess::ReadFile(directory_ + "/after").empty(); }, 10));
-        EXPECT_EQ(subprocess::ReadFile(directory_ + "/after"), subprocess::ReadFile(directory_ + "/before"));
+        EXPECT_EQ(quavers_test::ReadFile(directory_ + "/rc"), code + "\n");
+        ASSERT_TRUE(WaitFor([&] { return !quavers_test::ReadFile(directory_ + "/after").empty(); }, 10));
+        EXPECT_EQ(quavers_test::ReadFile(directory_ + "/after"), quavers_test::ReadFile(directory_ + "/before"));
         EXPECT_EQ(Format("#{alternate_on}"), "0");
         EXPECT_EQ(Format("#{cursor_flag}"), "1");
     }
@@ -97,7 +97,7 @@ TEST_F(TmuxTest, EscapeEndsTheShowAndTheFarewellShowsInTheTerminal) {
     Start(false);
     Tmux({"send-keys", "-t", "q", "Up"});
     Tmux({"send-keys", "-t", "q", "F5"});
-    subprocess::Pause(0.7);
+    quavers_test::Pause(0.7);
     EXPECT_FALSE(Ended()) << "a key other than Esc ended the show";
     Tmux({"send-keys", "-t", "q", "Escape"});
     ExpectRestored();
@@ -128,7 +128,7 @@ TEST_F(TmuxTest, SignalsEndTheShowAndRestoreTheTerminal) {
         Start(true);
         kill(pid_, signal);
         ExpectRestored();
-        EXPECT_EQ(subprocess::ReadFile(directory_ + "/stdout"), FarewellLine + "\r\n\r\n" + Credit + "\r\n");
+        EXPECT_EQ(quavers_test::ReadFile(directory_ + "/stdout"), FarewellLine + "\r\n\r\n" + Credit + "\r\n");
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(TmuxTest, CtrlZStopsWithTheTerminalRestoredAndResumingRedraws) {
     EXPECT_EQ(Format("#{cursor_flag}"), "1");
     EXPECT_TRUE(WaitFor(
         [&] {
-            const std::string stat = subprocess::ReadFile("/proc/" + std::to_string(pid_) + "/stat");
+            const std::string stat = quavers_test::ReadFile("/proc/" + std::to_string(pid_) + "/stat");
             const size_t close = stat.rfind(')');
             return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'T';
         },

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/tests/support/subprocess.h"
+#include "tests/support/child_process.h"
 
 namespace pty {
 
@@ -84,10 +84,10 @@ public:
     // done(output) holds; true then.
     template <typename Done>
     bool ReadUntil(Done done, double seconds) {
-        const double end = subprocess::Now() + seconds;
+        const double end = quavers_test::Now() + seconds;
         for (;;) {
             if (done(output_)) return true;
-            const double left = end - subprocess::Now();
+            const double left = end - quavers_test::Now();
             if (left <= 0) return false;
             pollfd fd{master_, POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) > 0 && (fd.revents & POLLIN)) {
@@ -108,8 +108,8 @@ public:
         const int flags = fcntl(master_, F_GETFL);
         fcntl(master_, F_SETFL, flags | O_NONBLOCK);
         size_t done = 0;
-        const double end = subprocess::Now() + 30;
-        while (done < bytes.size() && subprocess::Now() < end) {
+        const double end = quavers_test::Now() + 30;
+        while (done < bytes.size() && quavers_test::Now() < end) {
             const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
             if (n > 0) done += static_cast<size_t>(n);
             char out[65536];
@@ -130,7 +130,7 @@ public:
     // The exit code (128 + n when killed by signal n), collecting the
     // output meanwhile; -1 when still running after seconds (then killed).
     int Wait(double seconds) {
-        const double end = subprocess::Now() + seconds;
+        const double end = quavers_test::Now() + seconds;
         for (;;) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -138,7 +138,7 @@ public:
                 ReadUntil([](const std::string&) { return false; }, 0.2);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            if (subprocess::Now() > end) {
+            if (quavers_test::Now() > end) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
                 exited_ = true;

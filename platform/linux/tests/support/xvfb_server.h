@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/linux/tests/support/subprocess.h"
+#include "tests/support/child_process.h"
 
 namespace xvfb {
 
@@ -28,11 +28,11 @@ struct Server {
         if (pipe(ready) != 0) return false;
         char screen[32];
         snprintf(screen, sizeof screen, "%dx%dx24", width, height);
-        subprocess::Options options;
+        quavers_test::SpawnOptions options;
         options.stdoutPath = "/dev/null";
         options.stderrPath = "/dev/null";
         options.passFd = ready[1];
-        pid = subprocess::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, options);
+        pid = quavers_test::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, options);
         close(ready[1]);
         display = ReadDisplayName(ready[0], 20);
         close(ready[0]);
@@ -47,7 +47,7 @@ struct Server {
         x = nullptr;
         if (pid > 0) {
             kill(pid, SIGTERM);
-            subprocess::Wait(pid, 10);
+            quavers_test::Wait(pid, 10);
         }
         pid = -1;
         display.clear();
@@ -59,9 +59,9 @@ private:
     static std::string ReadDisplayName(int fd, double seconds) {
         char name[16] = ":";
         size_t length = 1;
-        const double end = subprocess::Now() + seconds;
+        const double end = quavers_test::Now() + seconds;
         while (length + 1 < sizeof name) {
-            const double left = end - subprocess::Now();
+            const double left = end - quavers_test::Now();
             if (left <= 0) return "";
             pollfd ready{fd, POLLIN, 0};
             if (poll(&ready, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
