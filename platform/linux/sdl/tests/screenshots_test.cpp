@@ -129,20 +129,24 @@ TEST_F(ScreenshotFolder, NowhereToWriteIsAReasonNotAFile) {
 }
 
 TEST(ScreenshotName, IsTheLocalTimeToTheMillisecond) {
-    struct tm local {};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 1;
-    local.tm_mday = 9;
-    local.tm_hour = 7;
-    local.tm_min = 5;
-    local.tm_sec = 3;
-    EXPECT_EQ(screenshots::FileName(local, 42), "quavers-20240209-070503-042.png");
-    local.tm_mon = 11;
-    local.tm_mday = 31;
-    local.tm_hour = 23;
-    local.tm_min = 59;
-    local.tm_sec = 59;
-    EXPECT_EQ(screenshots::FileName(local, 999), "quavers-20241231-235959-999.png");
+    struct Case {
+        int year, month, day, hour, minute, second, millisecond;
+        const char* name;
+    };
+    const Case cases[] = {
+        {2024, 2, 9, 7, 5, 3, 42, "quavers-20240209-070503-042.png"},
+        {2024, 12, 31, 23, 59, 59, 999, "quavers-20241231-235959-999.png"},
+    };
+    for (const Case& c : cases) {
+        struct tm local {};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        EXPECT_EQ(screenshots::FileName(local, c.millisecond), c.name);
+    }
 }
 
 }  // namespace

@@ -145,15 +145,23 @@ protected:
         return 0;
     }
 
+    // Presses key and lets it go hold seconds later (0: in the same batch of
+    // events, as xdotool key sends it).
+    void Tap(KeySym key, double hold = 0) {
+        const KeyCode code = XKeysymToKeycode(x_, key);
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        if (hold > 0) {
+            XSync(x_, False);
+            quavers_test::Pause(hold);
+        }
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
+        XSync(x_, False);
+    }
+
     void PressEscape() {
         XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
         XSync(x_, False);
-        const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
-        XTestFakeKeyEvent(x_, escape, True, CurrentTime);
-        XSync(x_, False);
-        quavers_test::Pause(0.2);
-        XTestFakeKeyEvent(x_, escape, False, CurrentTime);
-        XSync(x_, False);
+        Tap(XK_Escape, 0.2);
     }
 
     static inline xvfb::Server server_;
@@ -230,17 +238,9 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
     XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
     XSync(x_, False);
     // held past the server's repeat delay: one picture, not one per repeat
-    const KeyCode f12 = XKeysymToKeycode(x_, XK_F12);
-    XTestFakeKeyEvent(x_, f12, True, CurrentTime);
-    XSync(x_, False);
-    quavers_test::Pause(1.5);
-    XTestFakeKeyEvent(x_, f12, False, CurrentTime);
-    XSync(x_, False);
+    Tap(XK_F12, 1.5);
     EXPECT_EQ(awaitFiles(1).size(), 1u) << "one picture per press";
-    const KeyCode print = XKeysymToKeycode(x_, XK_Print);
-    XTestFakeKeyEvent(x_, print, True, CurrentTime);
-    XTestFakeKeyEvent(x_, print, False, CurrentTime);
-    XSync(x_, False);
+    Tap(XK_Print);
     const std::vector<std::string> names = awaitFiles(2);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_TRUE(quavers_test::Running(quavers_));
@@ -302,10 +302,7 @@ TEST_F(WindowTest, EscapePressedAndReleasedTogetherEndsTheShow) {
         quavers_test::Pause(0.3);
         XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
         XSync(x_, False);
-        const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
-        XTestFakeKeyEvent(x_, escape, True, CurrentTime);
-        XTestFakeKeyEvent(x_, escape, False, CurrentTime);
-        XSync(x_, False);
+        Tap(XK_Escape);
         ExpectOrderlyEnd();
     }
 }
@@ -353,10 +350,7 @@ TEST_F(WindowTest, OtherKeysDoNotEndTheShow) {
     Start();
     XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
     for (KeySym key : {XK_a, XK_Up, XK_space, XK_Return, XK_F11, XK_F11}) {
-        const KeyCode code = XKeysymToKeycode(x_, key);
-        XTestFakeKeyEvent(x_, code, True, CurrentTime);
-        XTestFakeKeyEvent(x_, code, False, CurrentTime);
-        XSync(x_, False);
+        Tap(key);
         quavers_test::Pause(0.1);
     }
     quavers_test::Pause(0.5);
