@@ -14,7 +14,9 @@
 
 #include <string>
 
+#include "engine/frame.h"
 #include "platform/common/pacing.h"
+#include "platform/common/picture_fit.h"
 #include "platform/linux/host.h"
 #include "platform/linux/tests/support/xvfb_server.h"
 
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
         else if (strcmp(argv[i], "--screen") == 0)
             sscanf(argv[i + 1], "%dx%d", &width, &height);
     }
-    if (argc % 2 == 0 || !(seconds > 0) || width < 320 || height < 240) {
+    if (argc % 2 == 0 || !(seconds > 0) || width < FrameWidth || height < host::FourByThreeHeight) {
         fprintf(stderr, "usage: quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT]\n");
         return 2;
     }

@@ -28,8 +28,8 @@ size_t Set1Bytes(SDL_Scancode scancode, bool pressed, uint8_t out[2]);
 // Where the picture goes in an output of width x height pixels.
 struct Layout {
     SDL_Rect viewport;  // the largest 4:3 rectangle, centred
-    int wholeWidth;     // 320 x a whole number, at least the viewport's
-    int wholeHeight;    // 200 x a whole number, at least the viewport's
+    int wholeWidth;     // FrameWidth x a whole number, at least the viewport's
+    int wholeHeight;    // FrameHeight x a whole number, at least the viewport's
     bool exact;         // the whole multiple is the viewport: one pass
 };
 // maxTexture bounds the whole multiple (the renderer's largest texture).
