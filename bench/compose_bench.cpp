@@ -35,7 +35,7 @@
 #if QUAVERS_BENCH_WINDOW
 #include <stdlib.h>
 
-#include "platform/native/sdl/window_screen.h"
+#include "platform/linux/sdl/window_screen.h"
 #endif
 
 namespace {

@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh base window
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target quavers quavers-render
-exec ./build/release/platform/native/quavers
+exec ./build/release/platform/linux/quavers

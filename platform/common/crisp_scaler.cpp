@@ -37,11 +37,11 @@ void CrispScaler::Resize(int width, int height) {
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    columns_ = Taps(width, 320);
-    rows_ = Taps(height, 200);
+    columns_ = Taps(width, FrameWidth);
+    rows_ = Taps(height, FrameHeight);
     acrossBlends_ = false;
     for (const Tap& t : columns_) acrossBlends_ = acrossBlends_ || t.weight != 0;
-    wide_.assign(static_cast<size_t>(width) * 200, 0);
+    wide_.assign(static_cast<size_t>(width) * FrameHeight, 0);
 }
 
 namespace {
@@ -85,10 +85,10 @@ void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, s
 }  // namespace
 
 namespace {
-// Each of the row's 320 pixels M times.
+// Each of the row's FrameWidth pixels M times.
 template <size_t M>
 void Repeat(const uint32_t* in, uint32_t* wide) {
-    for (size_t x = 0; x < 320; ++x)
+    for (size_t x = 0; x < FrameWidth; ++x)
         for (size_t k = 0; k < M; ++k) wide[x * M + k] = in[x];
 }
 }  // namespace
@@ -96,15 +96,15 @@ void Repeat(const uint32_t* in, uint32_t* wide) {
 void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
     if (width_ <= 0 || height_ <= 0) return;
     const size_t w = static_cast<size_t>(width_);
-    // 320 columns without blends: the picture's rows serve as they are
-    const bool sameAcross = !acrossBlends_ && w == 320;
-    for (int y = 0; y < 200 && !sameAcross; ++y) {
-        const uint32_t* in = source + y * 320;
+    // FrameWidth columns without blends: the picture's rows serve as they are
+    const bool sameAcross = !acrossBlends_ && w == FrameWidth;
+    for (int y = 0; y < FrameHeight && !sameAcross; ++y) {
+        const uint32_t* in = source + y * FrameWidth;
         uint32_t* wide = &wide_[static_cast<size_t>(y) * w];
-        if (!acrossBlends_ && w % 320 == 0) {
+        if (!acrossBlends_ && w % FrameWidth == 0) {
             // a whole multiple across: each picture pixel m times (the
             // usual multiples with the count known when compiled)
-            const size_t m = w / 320;
+            const size_t m = w / FrameWidth;
             switch (m) {
             case 2: Repeat<2>(in, wide); break;
             case 3: Repeat<3>(in, wide); break;
@@ -112,7 +112,7 @@ void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
             case 5: Repeat<5>(in, wide); break;
             case 6: Repeat<6>(in, wide); break;
             default:
-                for (size_t x = 0; x < 320; ++x)
+                for (size_t x = 0; x < FrameWidth; ++x)
                     for (size_t k = 0; k < m; ++k) wide[x * m + k] = in[x];
             }
             continue;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "engine/frame.h"
+
 namespace host {
 
 class CrispScaler {

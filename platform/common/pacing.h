@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+#include "platform/common/pc_clocks.h"
+
 namespace pacing {
 
 // Nanoseconds on the system's monotonic clock (CLOCK_MONOTONIC on POSIX
@@ -27,7 +29,9 @@ int64_t BeatTime(uint64_t n);
 // Beats begun at or before elapsed nanoseconds after the origin.
 uint64_t BeatsBy(int64_t elapsed);
 // Tick instants passed at or before elapsed nanoseconds after the origin.
-uint64_t TicksBy(int64_t elapsed);
+inline uint64_t TicksBy(int64_t elapsed) {
+    return elapsed < 0 ? 0 : pc::TicksBy(static_cast<uint64_t>(elapsed), 1000000000u);
+}
 
 // The emulated retrace. Wait asks when to return: at the first beat that
 // lies strictly after now and after the beat it last returned, so a caller
@@ -50,14 +54,29 @@ private:
 // The tick count behind the frame step: a free-running count of the tick
 // instants since the origin, of which each Take claims the ones since the
 // previous claim in one atomic exchange, so every tick lands in exactly
-// one step whichever thread reads the clock.
+// one step whichever thread reads the clock. Inline: the web page, which
+// has no other part of this file, counts its ticks with it too.
 class TickStep {
 public:
     explicit TickStep(int64_t origin) : origin_(origin) {}
     // The least step becomes minimum; ticks before now are dropped.
-    void Reset(uint8_t minimum, int64_t now);
+    void Reset(uint8_t minimum, int64_t now) {
+        minimum_.store(minimum, std::memory_order_relaxed);
+        const uint64_t total = TicksBy(now - origin_);
+        uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+        while (claimed < total && !claimed_.compare_exchange_weak(claimed, total, std::memory_order_relaxed)) {
+        }
+    }
     // (minimum + ticks since the last claim) mod 256, claiming them.
-    uint8_t Take(int64_t now);
+    uint8_t Take(int64_t now) {
+        const uint64_t total = TicksBy(now - origin_);
+        uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+        // a reader with an older time than the last claim finds no new tick
+        while (claimed < total && !claimed_.compare_exchange_weak(claimed, total, std::memory_order_relaxed)) {
+        }
+        const uint64_t ticks = claimed < total ? total - claimed : 0;
+        return static_cast<uint8_t>(minimum_.load(std::memory_order_relaxed) + ticks);
+    }
 
 private:
     int64_t origin_;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/common/pc_display.h"
 #include "platform/common/vga.h"
 
 namespace host {
@@ -29,14 +30,15 @@ struct Palette {
         dac[index][2] = blue;
         rgb[index] = Rgb{vga::Scale6To8(red), vga::Scale6To8(green), vga::Scale6To8(blue)};
     }
-    // The table after a mode set: the text mode's default colours in
-    // entries 0..63, black above.
+    // Every entry from a DAC's 6-bit components.
+    void Load(const uint8_t from[256][3]) {
+        for (int i = 0; i < 256; ++i) Set(static_cast<uint8_t>(i), from[i][0], from[i][1], from[i][2]);
+    }
+    // The table after a mode set (vga::LoadDefaultDac).
     void SetDefaults() {
-        for (int i = 0; i < 256; ++i) {
-            uint8_t c[3];
-            vga::DefaultTextColour(static_cast<uint8_t>(i), c);
-            Set(static_cast<uint8_t>(i), c[0], c[1], c[2]);
-        }
+        uint8_t dac[256][3];
+        vga::LoadDefaultDac(dac);
+        Load(dac);
     }
 };
 

@@ -5,7 +5,12 @@
 
 #include <stdint.h>
 
+#include "engine/frame.h"
+
 namespace host {
+
+// The frame at the PC's 4:3: FrameWidth x FourByThreeHeight (320 x 240).
+constexpr int FourByThreeHeight = FrameWidth * 3 / 4;
 
 struct Viewport {
     int x, y, width, height;
@@ -30,7 +35,7 @@ inline Viewport FitFourByThree(int width, int height) {
 // 1).
 inline int InitialScale(int usableWidth, int usableHeight) {
     int k = 1;
-    while (320 * (k + 1) * 10 <= usableWidth * 9 && 240 * (k + 1) * 10 <= usableHeight * 9) ++k;
+    while (FrameWidth * (k + 1) * 10 <= usableWidth * 9 && FourByThreeHeight * (k + 1) * 10 <= usableHeight * 9) ++k;
     return k;
 }
 

@@ -22,10 +22,14 @@ class TextOutput {
 public:
     // styled: paint colours (standard output is a colour terminal, wide
     // enough, NO_COLOR unset), in the colours that colours offers.
-    TextOutput(const Palette& palette, bool styled, ColourDepth colours)
-        : palette_(palette), styled_(styled && colours != ColourDepth::None), colours_(colours) {
+    TextOutput(const Palette& palette, bool styled, ColourDepth colours) : TextOutput(own_, palette, styled, colours) {}
+    // The same, keeping the text screen in screen (a vga::Display's).
+    TextOutput(vga::TextScreen& screen, const Palette& palette, bool styled, ColourDepth colours)
+        : palette_(palette), styled_(styled && colours != ColourDepth::None), colours_(colours), screen_(screen) {
         Clear();
     }
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
 
     // The text mode was set: a blank screen, cursor top left.
     void Clear();
@@ -49,7 +53,8 @@ private:
     const Palette& palette_;
     bool styled_;
     ColourDepth colours_;
-    vga::TextScreen screen_{};
+    vga::TextScreen own_{};
+    vga::TextScreen& screen_;
     bool shown_[vga::TextRows] = {};  // rows whose text went out
     bool dirty_[vga::TextRows] = {};  // rows to repaint
     int current_ = -1;                // attribute in force on the terminal, -1 unknown

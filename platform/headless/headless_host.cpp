@@ -58,8 +58,7 @@ void Prepare(const Script& s, const Hooks& h) {
     if (!storage) storage = new Machine();
     *storage = Machine{};
     machine = storage;
-    for (uint8_t i = 0; i < 64; ++i) vga::DefaultTextColour(i, machine->palette[i]);
-    machine->text.Clear();
+    machine->PowerOn();
     script = &s;
     hooks = h;
     arenaTop = 0;
@@ -186,24 +185,19 @@ void FreeMem(void* block, uint16_t bytes) {
 
 void SetVideoMode(uint8_t mode) {
     Log(Call::SetVideoMode, mode);
-    machine->videoMode = mode;
-    memset(machine->display, 0, sizeof machine->display);
-    for (int i = 0; i < 256; ++i) vga::DefaultTextColour(static_cast<uint8_t>(i), machine->palette[i]);
-    machine->text.Clear();
+    machine->SetMode(mode);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     Log(Call::SetDacEntry, index, red, green, blue);
-    machine->palette[index][0] = red;
-    machine->palette[index][1] = green;
-    machine->palette[index][2] = blue;
+    machine->SetDacEntry(index, red, green, blue);
 }
 
 void WaitVerticalRetrace() { Log(Call::WaitVerticalRetrace); }
 
 void PresentFrame(const uint8_t* frame) {
     Log(Call::PresentFrame, headless::frameNumber);
-    memcpy(machine->display, frame, sizeof machine->display);
+    machine->Present(frame);
     ++machine->framesPresented;
     if (headless::hooks.present)
         headless::hooks.present(machine->display, machine->palette, headless::frameNumber, headless::hooks.user);
@@ -216,20 +210,14 @@ void ClearFrame(uint8_t* frame) {
 
 void WriteTextLine(const char* text) {
     Log(Call::WriteTextLine, static_cast<uint32_t>(strlen(text)));
-    const size_t length = strlen(text);
-    if (machine->videoMode == 3)
-        for (size_t i = 0; i < length; ++i) machine->text.Put(text[i]);
-    headless::Output(text, length);
-    if (machine->videoMode == 3) {
-        machine->text.Put('\r');
-        machine->text.Put('\n');
-    }
+    machine->WriteLine(text);
+    headless::Output(text, strlen(text));
     headless::Output("\r\n", 2);
 }
 
 void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
     Log(Call::SetCellAttribute, column, row, attribute);
-    machine->text.attributes[row][column] = attribute;
+    machine->SetCellAttribute(column, row, attribute);
 }
 
 // ---- keyboard and ticks --------------------------------------------------
@@ -258,7 +246,7 @@ uint8_t TakeTickStep() {
     const uint32_t escFrame = script->escFrame != 0 ? script->escFrame
         : ticks.empty()                             ? 1u
                                                     : static_cast<uint32_t>(ticks.size());
-    if (frameNumber == escFrame && machine->keyboardInstalled) KeyboardByte(0x01);
+    if (frameNumber == escFrame && machine->keyboardInstalled) KeyboardByte(EscScanCode);
     const uint8_t step = static_cast<uint8_t>(minimumStep + pendingTicks);
     pendingTicks = 0;
     Log(Call::TakeTickStep, step);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/common/pc_display.h"
 
 namespace headless {
 
@@ -53,11 +53,9 @@ struct Event {
     uint32_t a = 0, b = 0, c = 0, d = 0;  // the call's arguments (or result)
 };
 
-struct Machine {
-    uint8_t videoMode = 3;
-    uint8_t palette[256][3] = {};  // 6-bit components
-    uint8_t display[64000] = {};   // graphics mode display memory
-    vga::TextScreen text{};
+// The PC's display (videoMode, palette, display, text: vga::Display) and
+// the rest of the machine.
+struct Machine : vga::Display {
     bool keyboardInstalled = false;
     uint32_t framesPresented = 0;
     std::string standardOutput;  // every byte written to handle 1

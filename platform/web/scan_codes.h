@@ -1,6 +1,6 @@
 // From the browser's KeyboardEvent.code (the key's place on the keyboard,
 // whatever the layout) to the bytes the PC's keyboard controller delivers
-// for it in scan code set 1.
+// for it in scan code set 1 (the table of platform/common/set1_keys.h).
 #pragma once
 
 #include <stddef.h>

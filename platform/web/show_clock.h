@@ -99,22 +99,8 @@ uint64_t WaitForBeat(ShowClock& clock, RealNow realNow, NextRefresh nextRefresh)
     return beat;
 }
 
-// The tick count behind the frame step: ticks of the show clock since the
-// last restart, read and restarted in one step so that every tick lands in
-// exactly one frame step.
-class TickCounter {
-public:
-    void Restart(int64_t showUs) { restartTick_ = TickIndex(showUs); }
-    uint64_t Take(int64_t showUs) {
-        const uint64_t now = TickIndex(showUs);
-        if (now <= restartTick_) return 0;
-        const uint64_t ticks = now - restartTick_;
-        restartTick_ = now;
-        return ticks;
-    }
-
-private:
-    uint64_t restartTick_ = 0;
-};
+// The frame step's ticks are pacing::TickStep's, counted on show time in
+// nanoseconds.
+constexpr int64_t ShowNanoseconds(int64_t showUs) { return showUs * 1000; }
 
 }  // namespace web

@@ -28,6 +28,8 @@
 
 #include "driver/driver.h"
 #include "platform/common/key_batches.h"
+#include "platform/common/pacing.h"
+#include "platform/common/pc_display.h"
 #include "platform/common/vga.h"
 #include "platform/display.h"
 #include "platform/heap.h"
@@ -58,11 +60,8 @@ EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
 
 namespace {
 
-uint8_t videoMode = 3;
-uint8_t palette[256][3];      // 6-bit components, as the DAC holds them
-uint8_t display[FrameBytes];  // display memory of the graphics mode
-vga::TextScreen text;
-bool changed = true;  // something to show since the last paint
+vga::Display machine;  // the mode, the DAC, the display memory, the text screen
+bool changed = true;   // something to show since the last paint
 // The palette as the page shows it: R, G, B, 255 in memory, i.e. one
 // little-endian word an entry, as ImageData holds a pixel.
 uint32_t paletteRgba[256];
@@ -76,8 +75,7 @@ uint8_t textColours[16][4];  // RGBA of the 16 text colours
 host::KeyBatches keyBatches;
 
 web::ShowClock showClock;
-web::TickCounter tickCounter;
-uint8_t minimumStep = 0;
+pacing::TickStep tickStep{0};  // on show time
 
 // What the benchmark and the tests read.
 uint32_t framesPresented = 0;
@@ -88,18 +86,20 @@ double releasedAt = -1;  // when the last wait returned
 
 int64_t RealMicroseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
 
-void SetPaletteEntry(uint8_t index, const uint8_t rgb[3]) {
+// Entry index of paletteRgba from the DAC.
+void UpdateRgba(uint8_t index) {
     uint32_t word = 0xff000000u;
-    for (int c = 0; c < 3; ++c) {
-        palette[index][c] = rgb[c];
-        word |= static_cast<uint32_t>(vga::Scale6To8(rgb[c])) << (8 * c);
-    }
+    for (int c = 0; c < 3; ++c) word |= static_cast<uint32_t>(vga::Scale6To8(machine.palette[index][c])) << (8 * c);
     paletteRgba[index] = word;
     paletteChanged = true;
 }
 
-constexpr int Width = 320;
-constexpr int Height = 200;
+void UpdateAllRgba() {
+    for (int i = 0; i < 256; ++i) UpdateRgba(static_cast<uint8_t>(i));
+}
+
+constexpr int Width = FrameWidth;
+constexpr int Height = FrameHeight;
 
 bool RowDiffers(const uint8_t* a, const uint8_t* b) {
     v128_t differ = wasm_i64x2_const(0, 0);
@@ -108,29 +108,21 @@ bool RowDiffers(const uint8_t* a, const uint8_t* b) {
     return wasm_v128_any_true(differ);
 }
 
-void LoadDefaultPalette() {
-    for (int i = 0; i < 256; ++i) {
-        uint8_t rgb[3];
-        vga::DefaultTextColour(static_cast<uint8_t>(i), rgb);
-        SetPaletteEntry(static_cast<uint8_t>(i), rgb);
-    }
-}
-
 // Hands the page what the screen shows now, if anything changed.
 void Paint() {
     if (!changed) return;
     changed = false;
     ++paintsShown;
-    if (videoMode == 0x13) {
-        PageShowPicture(display, reinterpret_cast<const uint8_t*>(paletteRgba), paletteChanged);
+    if (machine.videoMode == vga::GraphicsMode) {
+        PageShowPicture(machine.display, reinterpret_cast<const uint8_t*>(paletteRgba), paletteChanged);
         paletteChanged = false;
     } else {
         for (uint8_t colour = 0; colour < 16; ++colour) {
-            const uint8_t* rgb = palette[vga::TextColourEntry(colour)];
+            const uint8_t* rgb = machine.palette[vga::TextColourEntry(colour)];
             for (int c = 0; c < 3; ++c) textColours[colour][c] = vga::Scale6To8(rgb[c]);
             textColours[colour][3] = 255;
         }
-        PageShowText(&text.characters[0][0], &text.attributes[0][0], &textColours[0][0]);
+        PageShowText(&machine.text.characters[0][0], &machine.text.attributes[0][0], &textColours[0][0]);
     }
 }
 
@@ -145,9 +137,7 @@ void* GetMem(uint16_t bytes) {
     char line[RunErrorLineSize];
     FormatRunError(line, 203, 0, bytes);
     line[strlen(line) - 2] = 0;  // the console takes lines, not CR LF
-    for (const char* p = line; *p; ++p) text.Put(*p);
-    text.Put('\r');
-    text.Put('\n');
+    machine.WriteLine(line);
     PageConsoleLine(line);
     changed = true;
     Paint();
@@ -160,16 +150,14 @@ void FreeMem(void* block, uint16_t) { free(block); }
 // ---- display ------------------------------------------------------------
 
 void SetVideoMode(uint8_t mode) {
-    videoMode = mode;
-    memset(display, 0, sizeof display);
-    LoadDefaultPalette();
-    text.Clear();
+    machine.SetMode(mode);
+    UpdateAllRgba();
     changed = true;
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    const uint8_t rgb[3] = {red, green, blue};
-    SetPaletteEntry(index, rgb);
+    machine.SetDacEntry(index, red, green, blue);
+    UpdateRgba(index);
     changed = true;  // shows at the next paint, also on the picture already up
 }
 
@@ -185,7 +173,7 @@ void WaitVerticalRetrace() {
 }
 
 void PresentFrame(const uint8_t* frame) {
-    memcpy(display, frame, sizeof display);
+    machine.Present(frame);
     ++framesPresented;
     changed = true;
 }
@@ -193,15 +181,13 @@ void PresentFrame(const uint8_t* frame) {
 void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
 
 void WriteTextLine(const char* line) {
-    for (const char* p = line; *p; ++p) text.Put(*p);
-    text.Put('\r');
-    text.Put('\n');
+    machine.WriteLine(line);
     PageConsoleLine(line);
     changed = true;
 }
 
 void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
-    text.attributes[row][column] = attribute;
+    machine.SetCellAttribute(column, row, attribute);
     changed = true;
 }
 
@@ -212,14 +198,12 @@ void InstallKeyboardHandler() { PageKeyboard(1); }
 void RestoreKeyboardHandler() { PageKeyboard(0); }
 
 void ResetTickStep(uint8_t minimum) {
-    minimumStep = minimum;
-    tickCounter.Restart(showClock.Now(RealMicroseconds()));
+    tickStep.Reset(minimum, web::ShowNanoseconds(showClock.Now(RealMicroseconds())));
 }
 
 uint8_t TakeTickStep() {
     keyBatches.StepTaken(framesPresented, KeyboardByte);
-    const uint64_t ticks = tickCounter.Take(showClock.Now(RealMicroseconds()));
-    const uint8_t step = static_cast<uint8_t>(minimumStep + ticks);
+    const uint8_t step = tickStep.Take(web::ShowNanoseconds(showClock.Now(RealMicroseconds())));
     stepsTaken += step;
     return step;
 }
@@ -244,7 +228,7 @@ EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
     return n != 0;
 }
 
-// The 2-D canvas's RGBA picture, 320 x 200 words.
+// The 2-D canvas's RGBA picture, FrameWidth x FrameHeight words.
 EMSCRIPTEN_KEEPALIVE uint32_t* quavers_rgba_image() { return image; }
 
 // Brings the RGBA picture up to the display memory: the rows that differ
@@ -255,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t quavers_rgba(int all) {
     int first = Height;
     int end = 0;
     for (int y = 0; y < Height; ++y) {
-        const uint8_t* from = display + y * Width;
+        const uint8_t* from = machine.display + y * Width;
         uint8_t* made = imageIndices + y * Width;
         if (!all && !RowDiffers(from, made)) continue;
         uint32_t* out = image + y * Width;
@@ -275,8 +259,8 @@ EMSCRIPTEN_KEEPALIVE double quavers_work_ms() { return workMs; }
 }  // extern "C"
 
 int main() {
-    LoadDefaultPalette();
-    text.Clear();
+    machine.PowerOn();
+    UpdateAllRgba();
     showClock.Start(RealMicroseconds());
     const int code = RunProgram();
     Paint();

@@ -1,14 +1,13 @@
 #include "platform/windows/win_screen.h"
 
+#include "platform/common/set1_keys.h"
+
 namespace windows {
 
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]) {
     const uint8_t code = static_cast<uint8_t>((lParam >> 16) & 0x7F);
     if (code == 0) return 0;
-    size_t n = 0;
-    if (lParam & (1u << 24)) out[n++] = 0xE0;
-    out[n++] = static_cast<uint8_t>((lParam & (1u << 31)) ? code | 0x80 : code);
-    return n;
+    return set1::Bytes(code, (lParam & (1u << 24)) != 0, (lParam & (1u << 31)) == 0, out);
 }
 
 namespace {
@@ -47,7 +46,7 @@ bool WindowScreen::Create() {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int k = host::InitialScale(work.right - work.left, work.bottom - work.top);
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT frame{0, 0, 320 * k, 240 * k};
+    RECT frame{0, 0, FrameWidth * k, host::FourByThreeHeight * k};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     const int x = work.left + ((work.right - work.left) - width) / 2;
@@ -57,7 +56,7 @@ bool WindowScreen::Create() {
     return window_ != nullptr;
 }
 
-std::unique_ptr<WindowScreen> WindowScreen::Open(screen::Mailbox& mailbox) {
+std::unique_ptr<WindowScreen> WindowScreen::Open(runtime::Mailbox& mailbox) {
     std::unique_ptr<WindowScreen> screen(new WindowScreen(mailbox));
     if (!screen->Create()) return nullptr;
     return screen;
@@ -100,8 +99,8 @@ void WindowScreen::LeaveGraphics() {
 }
 
 void WindowScreen::Show() {
-    const screen::Snapshot& frame = shown();
-    for (int i = 0; i < 64000; ++i) {
+    const runtime::Snapshot& frame = shown();
+    for (int i = 0; i < FrameBytes; ++i) {
         const host::Rgb c = frame.palette.rgb[frame.frame[i]];
         argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
     }

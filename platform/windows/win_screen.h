@@ -20,11 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/frame.h"
 #include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
 #include "platform/common/picture_fit.h"
 #include "platform/common/vga.h"
-#include "platform/native/screen/screen.h"
+#include "platform/runtime/screen.h"
 
 namespace windows {
 
@@ -34,10 +35,10 @@ namespace windows {
 // without a scan code.
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]);
 
-class WindowScreen : public screen::Screen {
+class WindowScreen : public runtime::Screen {
 public:
     // Opens the (still hidden) window; null when Windows refuses one.
-    static std::unique_ptr<WindowScreen> Open(screen::Mailbox& mailbox);
+    static std::unique_ptr<WindowScreen> Open(runtime::Mailbox& mailbox);
     ~WindowScreen() override;
 
     void Run() override;
@@ -51,7 +52,7 @@ public:
     void ShowTextScreen(const vga::TextScreen& screen, const host::Palette& palette);
 
 private:
-    explicit WindowScreen(screen::Mailbox& mailbox) : Screen(mailbox) {}
+    explicit WindowScreen(runtime::Mailbox& mailbox) : Screen(mailbox) {}
     bool Create();
     void EnterGraphics() override;
     void LeaveGraphics() override;
@@ -79,7 +80,7 @@ private:
     bool swallowedEnter_ = false;
     bool held_[256] = {};  // set-1 code | 0x80 for the extended keys
 
-    uint32_t argb_[64000] = {};
+    uint32_t argb_[FrameBytes] = {};
     host::CrispScaler scaler_;
     std::vector<uint32_t> scaled_;
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/native/terminal/terminal_input.h"
+#include "platform/linux/terminal/terminal_input.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include "platform/web/show_clock.h"
 
+#include "platform/common/pacing.h"
+
 #include <gtest/gtest.h>
 
 #include <stdint.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace {
@@ -34,39 +35,6 @@ TEST(WebShowClockRates, BeatStartIsTheFirstMicrosecondOfItsBeat) {
     }
 }
 
-TEST(WebTickCounter, EveryTickLandsInExactlyOneStep) {
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int64_t> gap(0, 120000);  // up to about two ticks
-    web::TickCounter counter;
-    const int64_t start = 3777;
-    counter.Restart(start);
-    int64_t now = start;
-    uint64_t counted = 0;
-    int zeros = 0, ones = 0;
-    for (int i = 0; i < 100000; ++i) {
-        now += gap(random) / (i % 3 == 0 ? 1 : 8);
-        const uint64_t ticks = counter.Take(now);
-        counted += ticks;
-        zeros += ticks == 0;
-        ones += ticks == 1;
-    }
-    EXPECT_EQ(counted, TickIndex(now) - TickIndex(start));
-    // spans shorter than a tick hold 0 or 1 tick, as on a free-running clock
-    EXPECT_GT(zeros, 1000);
-    EXPECT_GT(ones, 1000);
-}
-
-TEST(WebTickCounter, ARestartDropsTheTicksBeforeIt) {
-    // tick j falls at j * 54925.4097 us
-    web::TickCounter counter;
-    counter.Restart(0);
-    counter.Restart(549254);  // nine ticks have passed; the tenth is due
-    EXPECT_EQ(counter.Take(549254), 0u);
-    EXPECT_EQ(counter.Take(549255), 1u);
-    EXPECT_EQ(counter.Take(1098508), 9u);
-    EXPECT_EQ(counter.Take(1098509), 1u);
-}
-
 // The frame cycle against a simulated browser: each frame takes its tick
 // step, works for workUs of real time, then waits for the retrace, which
 // sleeps until display refreshes (every refreshUs, from real time 0) reach
@@ -91,9 +59,9 @@ ShowRun Simulate(const Timing& timing, int64_t seconds) {
     int64_t now = 0;
     int64_t refreshes = 0;
     web::ShowClock clock;
-    web::TickCounter ticks;
+    pacing::TickStep ticks(0);
     clock.Start(now);
-    ticks.Restart(clock.Now(now));
+    ticks.Reset(1, web::ShowNanoseconds(clock.Now(now)));
     auto realNow = [&] { return now; };
     auto nextRefresh = [&] {
         int64_t next;
@@ -108,7 +76,7 @@ ShowRun Simulate(const Timing& timing, int64_t seconds) {
         return now;
     };
     while (now < seconds * 1000000) {
-        run.steps.push_back(static_cast<uint32_t>(1 + ticks.Take(clock.Now(now))));
+        run.steps.push_back(ticks.Take(web::ShowNanoseconds(clock.Now(now))));
         now += timing.workUs;
         const uint64_t beat = web::WaitForBeat(clock, realNow, nextRefresh);
         run.beats.push_back(beat);

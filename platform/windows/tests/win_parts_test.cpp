@@ -65,7 +65,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
         {
             windows::StandardOutput out;
             out.handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            windows::AllocateOrHalt(64000, NoMemory, out);
+            runtime::AllocateOrHalt(64000, NoMemory, windows::ProcessHost(out));
         },
         testing::ExitedWithCode(203), "");
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +78,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
 }
 
 TEST(Heap, AMetRequestReturnsTheBlock) {
-    void* block = windows::AllocateOrHalt(2048, malloc, windows::StandardOutput{});
+    void* block = runtime::AllocateOrHalt(2048, malloc, windows::ProcessHost(windows::StandardOutput{}));
     ASSERT_NE(block, nullptr);
     free(block);
 }

@@ -1,0 +1,78 @@
+// quavers-window-bench: the quavers program in its window on a virtual X
+// server for a while, then Esc; reports the animation steps and frames a
+// second and the share of one processor core that the program took (and,
+// apart, what the X server took to put its pictures up).
+//
+//   quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT]
+//
+// A machine that keeps up shows 70.086 frames and 88.3 steps a second.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/frame.h"
+#include "platform/common/pacing.h"
+#include "platform/common/picture_fit.h"
+#include "platform/linux/host.h"
+#include "platform/linux/tests/support/xvfb_server.h"
+
+int main(int argc, char** argv) {
+    double seconds = 10;
+    int width = 1280, height = 1024;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (strcmp(argv[i], "--seconds") == 0)
+            seconds = atof(argv[i + 1]);
+        else if (strcmp(argv[i], "--screen") == 0)
+            sscanf(argv[i + 1], "%dx%d", &width, &height);
+    }
+    if (argc % 2 == 0 || !(seconds > 0) || width < FrameWidth || height < host::FourByThreeHeight) {
+        fprintf(stderr, "usage: quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    xvfb::Server server;
+    if (!server.Start(width, height)) {
+        fprintf(stderr, "quavers-window-bench: Xvfb did not start\n");
+        return 1;
+    }
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    // the farewell is not part of the report
+    fflush(stdout);
+    const int report = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+
+    linuxhost::Options options;
+    options.quitAfterSeconds = seconds;
+    options.screen = "window";
+    linuxhost::Stats stats;
+    const double serverBefore = quavers_test::CpuSeconds(server.pid);
+    const double cpuBefore = runtime::CpuSeconds();
+    const int64_t wallBefore = pacing::MonotonicNow();
+    const int code = linuxhost::Main(options, &stats);
+    const double wall = static_cast<double>(pacing::MonotonicNow() - wallBefore) / 1e9;
+    const double cpu = runtime::CpuSeconds() - cpuBefore;
+    const double serverCpu = quavers_test::CpuSeconds(server.pid) - serverBefore;
+    server.Stop();
+
+    dup2(report, STDOUT_FILENO);
+    if (code != 0 || stats.seconds <= 0) {
+        fprintf(stderr, "quavers-window-bench: the program ended with %d\n", code);
+        return 1;
+    }
+    const double steps = static_cast<double>(stats.steps) / stats.seconds;
+    const double frames = static_cast<double>(stats.frames) / stats.seconds;
+    const double share = 100.0 * cpu / wall;
+    printf("window on a %dx%d Xvfb screen, %.1f s of show\n", width, height, stats.seconds);
+    printf("steps per second:  %7.2f   (target 88.29 +/- 2 %%: %s)\n", steps,
+           steps > 88.29 * 0.98 && steps < 88.29 * 1.02 ? "met" : "missed");
+    printf("frames per second: %7.2f   (target at most 70.1: %s)\n", frames, frames <= 70.1 ? "met" : "missed");
+    printf("program CPU:       %7.2f %% of one core   (target at most 5 %%: %s)\n", share,
+           share <= 5 ? "met" : "missed");
+    printf("X server CPU:      %7.2f %% of one core   (putting the pictures up)\n", 100.0 * serverCpu / wall);
+    return 0;
+}

@@ -1,0 +1,40 @@
+// The Linux program on the threaded runtime (platform/runtime): its
+// standard output, its signals and the program's entry that picks the
+// screen: a window when a display is available, else the terminal
+// the program was started from, else neither (exit 1).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "platform/runtime/show.h"
+
+namespace linuxhost {
+
+struct Options : runtime::Options {
+    // Benchmark only: the screen to use, "window" or "terminal"; empty:
+    // the program's own choice.
+    std::string screen;
+};
+
+using Stats = runtime::Stats;
+
+// Runs the whole program; returns its exit code. stats, when given, gets
+// the counters of the run.
+int Main(const Options& options, Stats* stats = nullptr);
+
+// What the runtime writes and ends with: standard output (file descriptor
+// 1) and _exit.
+runtime::Host ProcessHost();
+
+// The line shown when there is nowhere to show the show.
+extern const char NoScreenMessage[];
+
+// Whether standard output should be painted: a colour terminal with cursor
+// addressing (terminfo) of at least 80 columns, and NO_COLOR unset or
+// empty.
+bool StandardOutputStyled();
+
+}  // namespace linuxhost

@@ -1,0 +1,102 @@
+// The window host: the show in a resizable SDL2 window.
+//
+// The picture keeps the PC's 4:3 shape (320 x 200 with tall pixels),
+// letterboxed in black. It is scaled nearest-neighbour to the whole
+// multiple of 320 x 200 at or just above the space it gets, and that is
+// scaled smoothly to the exact size, so whole sizes are crisp and other
+// sizes show no uneven pixels. Alt+Enter and F11 toggle desktop
+// fullscreen. Keys reach the key table as the PC's set-1 codes.
+#pragma once
+
+#include <SDL.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/common/crisp_scaler.h"
+#include "platform/common/palette.h"
+#include "platform/runtime/screen.h"
+
+namespace sdl {
+
+// The set-1 bytes of a key press or release (an 0xE0 prefix first for the
+// extended keys); 0 for keys the PC keyboard has no code for.
+size_t Set1Bytes(SDL_Scancode scancode, bool pressed, uint8_t out[2]);
+
+// Where the picture goes in an output of width x height pixels.
+struct Layout {
+    SDL_Rect viewport;  // the largest 4:3 rectangle, centred
+    int wholeWidth;     // FrameWidth x a whole number, at least the viewport's
+    int wholeHeight;    // FrameHeight x a whole number, at least the viewport's
+    bool exact;         // the whole multiple is the viewport: one pass
+};
+// maxTexture bounds the whole multiple (the renderer's largest texture).
+Layout FitPicture(int width, int height, int maxTexture);
+
+// The first window size: the largest whole multiple of 320 x 240 that
+// takes at most nine tenths of the usable desktop each way (at least 1x).
+int InitialScale(int usableWidth, int usableHeight);
+
+// The per-frame path of the window: the palette lookup, the scaling and
+// the letterbox. With a renderer that has a graphics processor behind it
+// the 320 x 200 picture goes up as a texture and is scaled there (nearest
+// to the whole multiple in a target texture, then linear); with SDL's
+// software renderer the processor scales it (CrispScaler) straight into a
+// texture of the output's size, which is then copied 1:1. Works with any
+// renderer, including the software one of SDL's offscreen video driver:
+//
+//   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1); SDL_Init(SDL_INIT_VIDEO);
+//   window = SDL_CreateWindow("", 0, 0, 960, 720, 0);
+//   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+//   sdl::Picture picture(renderer);
+//   picture.Upload(frame, palette); picture.Draw(); SDL_RenderPresent(renderer);
+class Picture {
+public:
+    explicit Picture(SDL_Renderer* renderer);
+    // Draws straight into the window's own surface (no renderer), for
+    // machines without a graphics processor. Check usable() after.
+    explicit Picture(SDL_Window* window);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // Looks the 64000 palette indices up (into the texture, or into a
+    // buffer for the processor's scaling).
+    void Upload(const uint8_t* frame, const host::Palette& palette);
+    // Draws the picture scaled into the output, the rest black.
+    void Draw();
+    // Shows what Draw drew.
+    void Present();
+    bool software() const { return software_; }
+    bool usable() const { return renderer_ || window_; }
+
+private:
+    void DrawScaledOnProcessor(const Layout& layout, int width, int height);
+
+    void DrawIntoSurface();
+
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    bool software_ = false;
+    std::vector<uint32_t> pixels_;  // the picture as 0xAARRGGBB (software)
+    host::CrispScaler scaler_;
+    SDL_Texture* scaled_ = nullptr;  // the output-size picture (software)
+    SDL_Texture* frame_ = nullptr;
+    SDL_Texture* whole_ = nullptr;  // the nearest-neighbour whole multiple
+    int wholeWidth_ = 0, wholeHeight_ = 0;
+    int maxTexture_ = 0;
+    bool targets_ = false;
+    uint32_t argb_[256] = {};
+};
+
+// True when the renderer draws with a graphics library that rasterises on
+// the processor (llvmpipe, softpipe, swrast): SDL's own software renderer
+// does this job with less work.
+bool SoftwareRasteriser(SDL_Renderer* renderer);
+
+// The window screen, or null when SDL finds no display.
+std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox);
+
+}  // namespace sdl

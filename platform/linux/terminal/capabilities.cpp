@@ -1,0 +1,61 @@
+#include "platform/linux/terminal/capabilities.h"
+
+#include <curses.h>
+#include <term.h>
+
+namespace terminal {
+
+namespace {
+
+std::string StringCapability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
+    return value;
+}
+
+}  // namespace
+
+Capabilities ReadCapabilities(const char* term, const char* colorterm) {
+    Capabilities capabilities;
+    if (term == nullptr || *term == '\0') return capabilities;
+    // the entry alone: no output descriptor, nothing written
+    int error = 0;
+    TERMINAL* previous = cur_term;
+    if (setupterm(term, -1, &error) != OK) {
+        set_curterm(previous);
+        return capabilities;
+    }
+    capabilities.described = true;
+    capabilities.cursorAddressing = !StringCapability("cup").empty();
+    capabilities.colours = host::DepthFor(tigetnum(const_cast<char*>("colors")), colorterm);
+    capabilities.enterAlternate = StringCapability("smcup");
+    capabilities.leaveAlternate = StringCapability("rmcup");
+    capabilities.hideCursor = StringCapability("civis");
+    capabilities.showCursor = StringCapability("cnorm");
+    capabilities.clearScreen = StringCapability("clear");
+    if (capabilities.enterAlternate.empty() || capabilities.leaveAlternate.empty())
+        capabilities.enterAlternate.clear(), capabilities.leaveAlternate.clear();
+    if (capabilities.hideCursor.empty() || capabilities.showCursor.empty())
+        capabilities.hideCursor.clear(), capabilities.showCursor.clear();
+    TERMINAL* read = cur_term;
+    set_curterm(previous);
+    del_curterm(read);
+    return capabilities;
+}
+
+std::string Refusal(const Capabilities& capabilities, const char* term) {
+    const std::string name = term && *term ? std::string("TERM=") + term : std::string("TERM unset");
+    std::string why;
+    if (!capabilities.described)
+        why = "this terminal's kind is unknown (" + name + ")";
+    else if (!capabilities.cursorAddressing)
+        why = "this terminal (" + name + ") cannot move its cursor";
+    else if (capabilities.colours == host::ColourDepth::None)
+        why = "this terminal (" + name + ") shows no colours";
+    else
+        return std::string();
+    return "quavers: no display, and " + why +
+        "; 'quavers-render --realtime 20 --gif quavers.gif' renders the show to a file instead\n";
+}
+
+}  // namespace terminal

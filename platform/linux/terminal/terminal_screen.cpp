@@ -1,0 +1,315 @@
+#include "platform/linux/terminal/terminal_screen.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/common/pacing.h"
+#include "platform/common/write_all.h"
+#include "platform/common/palette.h"
+#include "platform/keyboard_ticks.h"
+#include "platform/linux/terminal/capabilities.h"
+#include "platform/linux/terminal/half_blocks.h"
+#include "platform/linux/terminal/terminal_input.h"
+
+namespace terminal {
+
+namespace {
+
+// the kitty keyboard protocol's query, then the primary device attributes
+// that every terminal answers, so an answer to the first means support
+constexpr char QuerySequence[] = "\x1b[?u\x1b[c";
+// disambiguate, report event types, report all keys as escape codes
+constexpr char PushKeyboard[] = "\x1b[>11u";
+constexpr char PopKeyboard[] = "\x1b[<u";
+
+// What a fatal signal's handler needs, set before the terminal changes:
+// the terminal, its settings and the bytes that put it back (with and
+// without the keyboard protocol).
+int crashFd = -1;
+termios crashSaved;
+char crashPlain[256], crashKitty[256];
+std::atomic<const char*> crashRestore{nullptr};
+
+// The signals that end the process by default, other than the ones the
+// program takes itself (SIGINT, SIGTERM, SIGHUP end the show as Esc does)
+// and SIGPIPE, which it ignores. The crash signals are taken over even
+// from a handler in place (a sanitizer's); the others only where the
+// default is in force, so one inherited as ignored stays ignored.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+bool Fatal(int signal) {
+    switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGINT:
+    case SIGTERM:
+    case SIGHUP:
+    case SIGPIPE:
+    case SIGWINCH:
+    case SIGTSTP:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGTTIN:
+    case SIGTTOU: return false;
+    default:
+        // 32 to SIGRTMIN - 1 belong to the C library
+        return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
+    }
+}
+
+void OnFatal(int signal) {
+    const char* restore = crashRestore.exchange(nullptr);
+    if (restore) {
+        const ssize_t ignored = write(crashFd, restore, strlen(restore));
+        (void)ignored;
+        tcsetattr(crashFd, TCSAFLUSH, &crashSaved);
+    }
+    // SA_RESETHAND made the default action current: it follows when the
+    // handler returns
+    raise(signal);
+}
+
+void CopyInto(char (&buffer)[256], const std::string& text) {
+    const size_t n = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
+    memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+class TerminalScreen final : public runtime::Screen {
+public:
+    TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities)
+        : Screen(mailbox), fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), colours_(capabilities.colours) {
+        // a CAN first: it cuts short any sequence that a frame was writing
+        // when a fatal signal came
+        const std::string clear = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
+        enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
+        // without an alternate screen the picture is cleared away
+        const std::string restore = "\x1b[?2026l\x1b[0m" +
+            (capabilities.enterAlternate.empty() ? clear : std::string()) + capabilities.showCursor +
+            capabilities.leaveAlternate;
+        restorePlain_ = restore;
+        restoreKitty_ = PopKeyboard + restore;
+        CopyInto(crashPlain, "\x18" + restorePlain_);
+        CopyInto(crashKitty, "\x18" + restoreKitty_);
+        for (int s = 1; s <= SIGRTMAX; ++s) {
+            struct sigaction current {};
+            if (!Fatal(s) || sigaction(s, nullptr, &current) != 0) continue;
+            const bool crash = std::find(std::begin(CrashSignals), std::end(CrashSignals), s) != std::end(CrashSignals);
+            if (crash || current.sa_handler == SIG_DFL) fatal_.push_back(s);
+        }
+    }
+    ~TerminalScreen() override {
+        Leave();
+        close(wakeRead_);
+        close(wakeWrite_);
+        close(fd_);
+    }
+
+    void Wake() override {
+        const char byte = 1;
+        const ssize_t ignored = write(wakeWrite_, &byte, 1);
+        (void)ignored;
+    }
+
+    void OnSignal(int signal) override {
+        if (signal == SIGWINCH) resized_.store(true);
+        if (signal == SIGTSTP) suspend_.store(true);
+        if (signal == SIGCONT) resumed_.store(true);
+        Wake();
+    }
+
+    void Run() override {
+        std::vector<Input> inputs;
+        for (;;) {
+            pollfd fds[2] = {{wakeRead_, POLLIN, 0},
+                             {hungUp_ ? -1 : fd_, static_cast<short>(entered_ ? POLLIN : 0), 0}};
+            int timeout = 250;
+            const int64_t deadline = parser_.Deadline();
+            if (deadline >= 0) {
+                const int64_t wait = (deadline - pacing::MonotonicNow() + 999999) / 1000000;
+                timeout = wait < 0 ? 0 : wait < 250 ? static_cast<int>(wait) : 250;
+            }
+            const int ready = poll(fds, 2, timeout);
+            if (ready < 0 && errno != EINTR) pacing::SleepUntil(pacing::MonotonicNow() + 10000000);
+            if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                // the terminal is gone: the show ends as with SIGHUP
+                hungUp_ = true;
+                mailbox().RequestQuit();
+            }
+            if (ready > 0 && (fds[0].revents & POLLIN)) {
+                char drain[64];
+                while (read(wakeRead_, drain, sizeof drain) > 0) {
+                }
+            }
+            inputs.clear();
+            if (ready > 0 && (fds[1].revents & POLLIN)) {
+                char bytes[256];
+                const ssize_t n = read(fd_, bytes, sizeof bytes);
+                if (n > 0) parser_.Feed(bytes, static_cast<size_t>(n), pacing::MonotonicNow(), inputs);
+            }
+            parser_.Tick(pacing::MonotonicNow(), inputs);
+            // the keys of one read reach the table as one batch
+            keys_.clear();
+            for (Input input : inputs) Handle(input);
+            if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
+            if (suspend_.exchange(false)) Suspend();
+            if (resumed_.exchange(false) && entered_) Reenter();
+            if (resized_.exchange(false) && entered_) Refit();
+            Service();
+            if (mailbox().ShowDone()) return;
+        }
+    }
+
+private:
+    void Handle(Input input) {
+        switch (input) {
+        case Input::EscPressed: keys_.push_back(EscScanCode); break;
+        case Input::EscReleased: keys_.push_back(EscScanCode | 0x80); break;
+        case Input::EscTapped:
+            // held until the frame's test has seen it: the test ends the show
+            keys_.push_back(EscScanCode);
+            break;
+        case Input::Interrupt: mailbox().RequestQuit(); break;
+        case Input::Suspend: suspend_.store(true); break;
+        case Input::KittyKeyboard:
+            if (entered_ && !kitty_) {
+                kitty_ = true;
+                crashRestore.store(crashKitty);
+                Send(PushKeyboard);
+            }
+            break;
+        }
+    }
+
+    void EnterGraphics() override { Enter(); }
+    void LeaveGraphics() override { Leave(); }
+
+    void Send(const char* bytes) { WriteAll(fd_, bytes, strlen(bytes)); }
+
+    void Enter() {
+        if (tcgetattr(fd_, &saved_) != 0) return;
+        termios raw = saved_;
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        crashFd = fd_;
+        crashSaved = saved_;
+        crashRestore.store(crashPlain);
+        struct sigaction action {};
+        action.sa_handler = OnFatal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        previous_.resize(fatal_.size());
+        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
+        tcsetattr(fd_, TCSAFLUSH, &raw);
+        entered_ = true;
+        kitty_ = false;
+        Send(enter_.c_str());
+        Send(QuerySequence);
+        Refit();
+    }
+
+    void Leave() {
+        if (!entered_) return;
+        entered_ = false;
+        crashRestore.store(nullptr);
+        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
+        Send(kitty_ ? restoreKitty_.c_str() : restorePlain_.c_str());
+        kitty_ = false;
+        // nothing typed during the show is left to be read after it
+        tcsetattr(fd_, TCSAFLUSH, &saved_);
+    }
+
+    void Suspend() {
+        const bool wasEntered = entered_;
+        Leave();
+        kill(getpid(), SIGSTOP);
+        // continued
+        resumed_.store(false);
+        if (wasEntered) Enter();
+    }
+
+    void Reenter() {
+        // continued after a stop that did not come through here: the
+        // settings may have been changed by the shell
+        Leave();
+        Enter();
+    }
+
+    void Refit() {
+        winsize size{};
+        if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+            size.ws_col = 80;
+            size.ws_row = 24;
+        }
+        const int cellWidth = size.ws_xpixel ? size.ws_xpixel / size.ws_col : 0;
+        const int cellHeight = size.ws_ypixel ? size.ws_ypixel / size.ws_row : 0;
+        blocks_.Resize(FitCells(size.ws_col, size.ws_row, cellWidth, cellHeight));
+        if (hasFrame()) Show();
+    }
+
+    void Show() override {
+        if (!entered_) return;
+        out_.clear();
+        blocks_.Render(shown().frame, shown().palette, colours_, out_);
+        // one write per frame; while it is under way newer frames replace
+        // each other in the mailbox, so a slow terminal drops frames
+        if (!out_.empty()) WriteAll(fd_, out_.data(), out_.size());
+    }
+
+    int fd_;
+    int wakeRead_, wakeWrite_;
+    host::ColourDepth colours_;
+    std::string enter_, restorePlain_, restoreKitty_;
+    std::vector<int> fatal_;                  // the signals whose handler restores the terminal
+    std::vector<struct sigaction> previous_;  // their actions before
+    termios saved_{};
+    bool entered_ = false;
+    bool kitty_ = false;
+    bool hungUp_ = false;
+    InputParser parser_;
+    std::vector<uint8_t> keys_;
+    HalfBlocks blocks_;
+    std::string out_;
+    std::atomic<bool> resized_{false}, suspend_{false}, resumed_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal) {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    termios probe;
+    if (tcgetattr(fd, &probe) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    const char* term = getenv("TERM");
+    const Capabilities capabilities = ReadCapabilities(term, getenv("COLORTERM"));
+    refusal = Refusal(capabilities, term);
+    if (!refusal.empty()) {
+        close(fd);
+        return nullptr;
+    }
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities);
+}
+
+}  // namespace terminal

@@ -1,0 +1,23 @@
+// The terminal host: the show drawn in the program's controlling terminal
+// (/dev/tty, whatever becomes of standard output) in the alternate screen,
+// with the cursor hidden and the input raw. The terminal is put back as it
+// was (settings, cursor, screen, colours, keyboard protocol) on every way
+// out: the end of the show, Ctrl+C, SIGTERM, SIGHUP, and every signal whose
+// default ends the process (which then still ends it); Ctrl+Z puts it back
+// before the program stops and resuming redraws all. What is written
+// follows the terminal's capabilities (terminfo and COLORTERM).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/runtime/screen.h"
+
+namespace terminal {
+
+// The terminal screen, or null when the program has no controlling
+// terminal, or when its terminal cannot show the show: refusal then gets
+// the line that says why.
+std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal);
+
+}  // namespace terminal

@@ -1,0 +1,107 @@
+// The threaded runtime: the show's display, keyboard, tick and heap
+// operations (platform/display.h, platform/keyboard_ticks.h,
+// platform/heap.h) for a program whose screen runs its own loop on the main
+// thread while the show runs on a thread of its own. Frames and modes go
+// through the mailbox, the text mode to standard output through
+// host::TextOutput, the retrace and the ticks run on the system's clock
+// (platform/common/pacing.h). The Linux program and the Windows program both
+// run the show this way; each brings its screens and a Host: how standard
+// output is written and how the process ends.
+//
+// Who calls what: the host's main calls Begin once, opens its screen on
+// Show().mailbox, then calls Run, which starts the show's thread and runs
+// the screen's loop until the show has ended, and reads the counters with
+// ReadStats. The show's thread calls the operations; the screen's loop
+// calls the mailbox's screen side; signals and console events call
+// Show().mailbox.RequestQuit from any thread.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "engine/frame.h"
+#include "platform/common/pacing.h"
+#include "platform/common/pc_display.h"
+#include "platform/common/palette.h"
+#include "platform/common/text_output.h"
+#include "platform/runtime/mailbox.h"
+#include "platform/runtime/screen.h"
+
+namespace runtime {
+
+// What the host brings besides its screen.
+struct Host {
+    // Writes bytes to standard output, all of them or quietly fewer.
+    std::function<void(const char* bytes, size_t count)> write;
+    // Ends the process at once with code; does not return.
+    std::function<void(int code)> exit;
+};
+
+struct Options {
+    // Benchmark only: Esc counts as held after this many seconds (0: never).
+    double quitAfterSeconds = 0;
+};
+
+struct Stats {
+    uint64_t frames = 0;    // PresentFrame calls
+    uint64_t steps = 0;     // sum of the frame steps
+    double seconds = 0;     // from ResetTickStep to the last frame
+    double cpuSeconds = 0;  // user + system time of the process
+};
+
+// Everything the operations share; one per process.
+struct ShowState {
+    Mailbox mailbox;
+    // The PC's display: the mode, the DAC, the last frame presented (its
+    // display memory) and the text screen that text writes.
+    vga::Display pc;
+    // The DAC as shown (pc.palette with its 8-bit colours).
+    host::Palette palette;
+    bool framePosted = false;  // since the mode was set
+    std::unique_ptr<pacing::Retrace> retrace;
+    std::unique_ptr<pacing::TickStep> ticks;
+    std::unique_ptr<host::TextOutput> text;
+    Host host;
+    // Counters for the benchmarks.
+    std::atomic<uint64_t> frames{0};
+    std::atomic<uint64_t> steps{0};
+    int64_t resetTime = 0;
+    std::atomic<int64_t> lastFrameTime{0};
+
+    // Runs the show (RunProgram) on a thread of its own and the screen's
+    // loop on this one, until the show has ended; then writes what the text
+    // output still holds. With options.quitAfterSeconds > 0 (benchmarks)
+    // Esc counts as held after that many seconds. Returns the show's exit
+    // code.
+    int Run(Screen& screen, const Options& options);
+    // Hands the text output's pending bytes to the host.
+    void WritePendingText();
+    // The counters of the run so far.
+    Stats ReadStats() const;
+};
+
+// Makes the one state (never destroyed: a library that ends the process
+// with exit() from the main thread, as Xlib does when the display goes
+// away, must not wait in the destructor of a condition variable that the
+// show's thread waits on), starts the clocks now, the palette at the text
+// mode's defaults and the text output, painting in colours (None: plain
+// text) and writing through host; the operations use it from now on.
+ShowState& Begin(host::ColourDepth colours, Host host);
+
+// The state Begin made.
+ShowState& Show();
+
+// The heap's failure path, separately callable: allocates bytes with
+// allocate, or writes the run-time error 203 line through host and ends the
+// process with host.exit(203). The location in the line names the request:
+// its number (counted over the process) and its size.
+void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t), const Host& host);
+
+// User and system time of the process so far, in seconds.
+double CpuSeconds();
+
+}  // namespace runtime
