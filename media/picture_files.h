@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame.h"
+
 namespace pictures {
 
-// 320 x 200 indexed pixels with their 256-entry 6-bit palette.
-constexpr int Width = 320;
-constexpr int Height = 200;
+// The frame's indexed pixels with their 256-entry 6-bit palette.
+constexpr int Width = FrameWidth;
+constexpr int Height = FrameHeight;
 using Palette6 = uint8_t[256][3];
 
 // Writes pixels (width x height palette indices) as an indexed PNG whose

@@ -13,14 +13,15 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "engine/frame.h"
 #include "media/quoted.h"
 #include "platform/common/vga.h"
 
 namespace pictures {
 namespace {
 
-constexpr int SourceWidth = 320;
-constexpr int SourceHeight = 200;
+constexpr int SourceWidth = FrameWidth;
+constexpr int SourceHeight = FrameHeight;
 constexpr int LargestScale = 12;
 
 struct FormatInfo {

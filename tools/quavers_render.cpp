@@ -214,7 +214,7 @@ uint64_t RefreshCount(uint32_t n, pc::RefreshRate rate) {
 }
 
 bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3], uint32_t n) {
-    if (out.raw >= 0 && !WriteEvery(out.raw, frame, 64000)) {
+    if (out.raw >= 0 && !WriteEvery(out.raw, frame, FrameBytes)) {
         out.error = "cannot write " + Quoted(out.rawPath) + ": " + strerror(errno);
         return false;
     }
