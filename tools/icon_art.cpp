@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "driver/driver.h"
@@ -107,8 +109,8 @@ std::vector<uint8_t> Rgba(const Art& art, int size) {
                     sum[3] += w;
                 }
             uint8_t* out = &rgba[(static_cast<size_t>(v) * size + u) * 4];
-            for (int c = 0; c < 3; ++c) out[c] = sum[3] > 0 ? uint8_t(sum[c] / sum[3] + 0.5) : 0;
-            out[3] = uint8_t(sum[3] / area * 255.0 + 0.5);
+            for (int c = 0; c < 3; ++c) out[c] = sum[3] > 0 ? static_cast<uint8_t>(std::lround(sum[c] / sum[3])) : 0;
+            out[3] = static_cast<uint8_t>(std::lround(sum[3] / area * 255.0));
         }
     return rgba;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -162,7 +163,8 @@ public:
         if (seconds < 1.0 || seconds < nextDraw_) return;
         nextDraw_ = seconds + 0.2;
         const double rate = double(done) / seconds;
-        const uint64_t left = rate > 0 && total_ > done ? static_cast<uint64_t>(double(total_ - done) / rate + 0.5) : 0;
+        const uint64_t left =
+            rate > 0 && total_ > done ? static_cast<uint64_t>(std::llround(double(total_ - done) / rate)) : 0;
         char bar[21];
         const uint64_t filled = total_ ? done * 20 / total_ : 0;
         for (uint64_t i = 0; i < 20; ++i) bar[i] = i < filled ? '#' : '.';

@@ -69,10 +69,10 @@ uint8_t NearestXterm256(Rgb c) {
 }
 
 uint8_t NearestAnsi(Rgb c, int count) {
-    uint8_t best = 0;
-    for (uint8_t i = 1; i < count; ++i)
+    int best = 0;
+    for (int i = 1; i < count; ++i)
         if (Distance(c, AnsiColours[i]) < Distance(c, AnsiColours[best])) best = i;
-    return best;
+    return static_cast<uint8_t>(best);
 }
 
 uint32_t ColourCode(Rgb c, ColourDepth depth) {

@@ -41,7 +41,8 @@ struct Capture {
 bool ReadCapture(const char* path, Capture& capture, std::string& error) {
     pictures::PngFile png;
     if (!pictures::ReadPng(path, png, error)) return false;
-    if (png.width != FrameWidth || png.height != FrameHeight || png.colourType != PNG_COLOR_TYPE_PALETTE || png.bitDepth != 8) {
+    if (png.width != FrameWidth || png.height != FrameHeight || png.colourType != PNG_COLOR_TYPE_PALETTE ||
+        png.bitDepth != 8) {
         char why[160];
         snprintf(why, sizeof why, "%s is %ux%u, colour type %d, depth %d; want 320x200 with an 8-bit palette", path,
                  static_cast<unsigned>(png.width), static_cast<unsigned>(png.height), png.colourType, png.bitDepth);
