@@ -1,7 +1,7 @@
 # What every build of the show is made of, in one place.
 #
 # The core is the engine, the note mesh, the driver and the key table:
-# plain C++ with no host headers, compiled by every host (the native and
+# plain C++ with no host headers, compiled by every host (the Linux and Windows programs, the
 # headless builds, the web page, the DOS .COM). Three parts of it come in
 # variants that compute the very same pixels, and each host picks one of
 # each:

@@ -1,5 +1,5 @@
 # The language and the warnings, stated once for every build of the
-# project: the native, test and sanitizer builds, the Windows cross build,
+# project: the Linux program's, the test and sanitizer builds, the Windows cross build,
 # the web page, the build-time tools and the DOS objects (which compile
 # with their own command line, from these same lists).
 
