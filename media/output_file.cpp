@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "media/quoted.h"
 
 namespace pictures {
@@ -66,7 +68,7 @@ int CreateBeside(const std::string& target, std::string& name) {
     if (base.size() > 200) base.resize(200);
     const std::string prefix = (folder == "/" ? "/" : folder + "/") + "." + base + ".part-";
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(getpid()) << 32;

@@ -115,6 +115,10 @@ GifWriter::~GifWriter() { Discard(); }
 
 void GifWriter::Discard() {
     if (!file_) return;
+    // what is still buffered is given up: closing must not wait on a FIFO
+    // or a device that takes nothing more
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags != -1) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     int code = 0;
     EGifCloseFile(static_cast<GifFileType*>(file_), &code);
     file_ = nullptr;
@@ -131,6 +135,7 @@ bool GifWriter::Open(int fd, const std::string& name, std::string& error) {
         return false;
     }
     file_ = gif;
+    fd_ = fd;
     EGifSetGifVersion(gif, true);
     held_.reserve(2);
     return true;

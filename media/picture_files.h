@@ -69,6 +69,7 @@ private:
     bool Fail(std::string& error);
 
     void* file_ = nullptr;  // GifFileType
+    int fd_ = -1;           // its descriptor, while file_ is open
     std::string path_;
     std::vector<Held> held_;  // frames whose delay is not known yet, at most 2
     std::vector<uint8_t> previous_;

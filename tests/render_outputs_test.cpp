@@ -453,15 +453,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, RenderSignals, ::testing::Values(SIGINT, SIGTE
 TEST_F(RenderOutputs, AStopSignalEndsAWaitOnAFifo) {
     ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
     Remember();
-    for (const bool opened : {false, true}) {
-        SCOPED_TRACE(opened ? "a reader that never reads" : "no reader");
+    for (const auto& [opened, option] :
+         {std::pair{false, "--raw"}, std::pair{true, "--raw"}, std::pair{true, "--gif"}}) {
+        SCOPED_TRACE(std::string(opened ? "a reader that never reads, " : "no reader, ") + option);
         int reader = -1;
         if (opened) reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
         quavers_test::SpawnOptions options;
         options.stderrPath = capture + "/err";
         options.stdoutPath = capture + "/out";
         options.workingDirectory = dir;
-        const pid_t pid = quavers_test::Spawn({QUAVERS_RENDER, "--ticks", "0*100", "--raw", "fifo"}, options);
+        const pid_t pid = quavers_test::Spawn({QUAVERS_RENDER, "--ticks", "0*100", option, "fifo"}, options);
         quavers_test::Pause(0.5);
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         EXPECT_EQ(quavers_test::Wait(pid, 5), 128 + SIGTERM);
