@@ -11,43 +11,56 @@
 #include <cstdio>
 #include <utility>
 
+#include "media/output_file.h"
 #include "media/quoted.h"
 #include "platform/common/vga.h"
 
 namespace pictures {
 namespace {
 
-// Until done, a failure frees libpng's state and removes the file.
+// Until done, a failure frees libpng's state and removes the unfinished
+// file (never what the name held before).
 struct PngWriteGuard {
+    OutputFile output;
     FILE* file = nullptr;
-    std::string path;
     png_structp png = nullptr;
     png_infop info = nullptr;
     ~PngWriteGuard() {
         if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-        if (file) {
-            fclose(file);
-            unlink(path.c_str());
-        }
+        if (file) fclose(file);
     }
 };
+
+// libpng's failures end here instead of on standard error: the text is
+// kept for the caller's own message.
+[[noreturn]] void KeepPngError(png_structp png, png_const_charp message) {
+    std::string* text = static_cast<std::string*>(png_get_error_ptr(png));
+    if (text) *text = message ? message : "libpng error";
+    png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
 
 bool WritePng(const std::string& path, const uint8_t* pixels, int width, int height, int colourType,
               const uint8_t (*palette)[3], bool tallPixels, std::string& error) {
     PngWriteGuard g;
-    g.file = fopen(path.c_str(), "wb");
-    g.path = path;
+    if (!g.output.Open(path, error)) return false;
+    g.file = fdopen(g.output.Descriptor(), "wb");
     if (!g.file) {
         error = "cannot write " + Quoted(path) + ": " + strerror(errno);
         return false;
     }
-    g.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    g.output.Release();
+    std::string pngError;
+    g.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, KeepPngError, IgnorePngWarning);
     if (!g.png || !(g.info = png_create_info_struct(g.png))) {
         error = "cannot write " + Quoted(path) + ": out of memory";
         return false;
     }
+    errno = 0;
     if (setjmp(png_jmpbuf(g.png))) {
-        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
+        // a failed write leaves its reason in errno; libpng's own text otherwise
+        error = "cannot write " + Quoted(path) + ": " + (errno ? strerror(errno) : pngError);
         return false;
     }
     png_init_io(g.png, g.file);
@@ -75,10 +88,9 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     g.file = nullptr;
     if (closed != 0) {
         error = "cannot write " + Quoted(path) + ": " + strerror(errno);
-        unlink(path.c_str());
         return false;
     }
-    return true;
+    return g.output.Commit(error);
 }
 
 // The shortest delay that browsers play as written, in hundredths.
@@ -103,29 +115,27 @@ GifWriter::~GifWriter() { Discard(); }
 
 void GifWriter::Discard() {
     if (!file_) return;
+    // what is still buffered is given up: closing must not wait on a FIFO
+    // or a device that takes nothing more
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags != -1) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     int code = 0;
     EGifCloseFile(static_cast<GifFileType*>(file_), &code);
     file_ = nullptr;
-    unlink(path_.c_str());
 }
 
-bool GifWriter::Open(const std::string& path, std::string& error) {
-    path_ = path;
-    // giflib's own open makes the file private (0600); this one follows the umask
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
-        return false;
-    }
+bool GifWriter::Open(int fd, const std::string& name, std::string& error) {
+    Discard();
+    path_ = name;
     int code = 0;
     GifFileType* gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
         close(fd);
-        unlink(path.c_str());
-        error = "cannot write " + Quoted(path) + ": " + GifErrorString(code);
+        error = "cannot write " + Quoted(name) + ": " + GifErrorString(code);
         return false;
     }
     file_ = gif;
+    fd_ = fd;
     EGifSetGifVersion(gif, true);
     held_.reserve(2);
     return true;
@@ -182,7 +192,6 @@ bool GifWriter::Close(uint64_t end, std::string& error) {
     file_ = nullptr;
     if (closed == GIF_ERROR) {
         error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(code));
-        unlink(path_.c_str());
         return false;
     }
     return true;

@@ -19,8 +19,10 @@ using Palette6 = uint8_t[256][3];
 
 // Writes pixels (width x height palette indices) as an indexed PNG whose
 // palette is the 6-bit palette scaled to 8 bits. tallPixels adds the pHYs
-// chunk of the 320 x 200 mode's 5:6 pixel. false with a reason in error,
-// and no file left behind. The file gets the process umask's mode.
+// chunk of the 320 x 200 mode's 5:6 pixel. false with a reason in error.
+// The picture goes to a temporary file beside path, renamed over it when
+// complete: a failure leaves what path held before (see OutputFile). A new
+// file gets the process umask's mode.
 //
 // One frame of the show as the screen shows it:
 //   WriteIndexedPng(path, frame, Width, Height, palette, true, error)
@@ -43,17 +45,20 @@ bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int h
 // previous one sooner replaces it, and a last frame that would stay less
 // than 2/100 s is left out, its time going to the frame before. Each
 // frame after the first stores only the rectangle that changed.
+//
+// The writer never creates nor removes a file: it writes to a descriptor
+// the caller opened (an OutputFile's) and closes it.
 class GifWriter {
 public:
-    ~GifWriter();  // an unfinished file is removed
-    // Creates the file with the process umask's mode.
-    bool Open(const std::string& path, std::string& error);
+    ~GifWriter();  // closes an unfinished file
+    // Writes to fd, which it owns from now on (closed even on failure);
+    // name is for the messages.
+    bool Open(int fd, const std::string& name, std::string& error);
     bool AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uint64_t startCentiseconds, std::string& error);
     // Writes what is held back and ends the animation at endCentiseconds.
-    // A GIF needs one frame at least: with none, the file is removed and
-    // Close fails.
+    // A GIF needs one frame at least: with none, Close fails.
     bool Close(uint64_t endCentiseconds, std::string& error);
-    // Closes and removes the file (after a failure elsewhere).
+    // Closes the file unfinished (after a failure elsewhere).
     void Discard();
 
 private:
@@ -66,6 +71,7 @@ private:
     bool Fail(std::string& error);
 
     void* file_ = nullptr;  // GifFileType
+    int fd_ = -1;           // its descriptor, while file_ is open
     std::string path_;
     std::vector<Held> held_;  // frames whose delay is not known yet, at most 2
     std::vector<uint8_t> previous_;

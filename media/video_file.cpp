@@ -73,7 +73,6 @@ struct VideoWriter::State {
     SwsContext* convert = nullptr;
     std::vector<uint32_t> rgb;  // the enlarged frame as BGR0, for the conversion to YUV
     int64_t nextPts = 0;
-    bool created = false;  // the file exists and is ours to remove
 
     ~State() {
         sws_freeContext(convert);
@@ -84,7 +83,6 @@ struct VideoWriter::State {
             if (format->pb) avio_closep(&format->pb);
             avformat_free_context(format);
         }
-        if (created) unlink(path.c_str());
     }
 
     bool Fail(const std::string& why, std::string& error) {
@@ -141,7 +139,9 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     s.width = SourceWidth * s.scaleX;
     s.height = SourceHeight * s.scaleY;
 
-    int code = avformat_alloc_output_context2(&s.format, nullptr, s.info->muxer, path.c_str());
+    // "file:" keeps a name with a colon from being taken for a protocol
+    const std::string url = "file:" + (settings.writeName.empty() ? path : settings.writeName);
+    int code = avformat_alloc_output_context2(&s.format, nullptr, s.info->muxer, url.c_str());
     if (code < 0 || !s.format) return fail(std::string("no ") + s.info->muxer + " muxer in this FFmpeg");
     const AVCodec* encoder = avcodec_find_encoder_by_name(s.info->encoder);
     if (!encoder) return fail(std::string("no ") + s.info->encoder + " encoder in this FFmpeg");
@@ -216,9 +216,10 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     }
 
     // Only now the file: everything that could refuse has agreed.
-    code = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    const AVIOInterruptCB interrupt = {settings.interrupted, nullptr};
+    s.format->interrupt_callback = interrupt;
+    code = avio_open2(&s.format->pb, url.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
     if (code < 0) return fail(AvError(code));
-    s.created = true;
     AVDictionary* muxing = nullptr;
     if (kind == VideoFormat::Mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
     code = avformat_write_header(s.format, &muxing);
@@ -267,7 +268,6 @@ bool VideoWriter::Close(std::string& error) {
         const int closed = avio_closep(&s.format->pb);
         if (written < 0 || closed < 0) ok = s.Fail(AvError(written < 0 ? written : closed), error);
     }
-    if (ok) s.created = false;  // finished: the file stays
     Discard();
     return ok;
 }

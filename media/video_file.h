@@ -29,20 +29,27 @@ struct VideoSettings {
     // over one frame per period.
     int rateFrames = 0;
     int rateSeconds = 1;
+    // The file written, when not the path itself (a temporary file that
+    // the caller renames over the path when the video is complete).
+    std::string writeName;
+    // Asked while a write waits (a FIFO that nobody reads): nonzero gives up.
+    int (*interrupted)(void*) = nullptr;
 };
 
+// The writer never removes a file: what becomes of an unfinished one is
+// the caller's to decide (an OutputFile's temporary file is removed).
 class VideoWriter {
 public:
-    ~VideoWriter();  // an unfinished file is removed
+    ~VideoWriter();  // stops an unfinished file
     // Checks the format, the encoder and its settings before the file is
-    // created, so a refusal leaves nothing behind; the file gets the
-    // process umask's mode. false with a reason naming the file in error.
+    // opened, so a refusal leaves nothing behind; a new file gets the
+    // process umask's mode. false with a reason naming the path in error.
     bool Open(const std::string& path, const VideoSettings& settings, std::string& error);
     // One video frame: 320 x 200 palette indices and the 6-bit palette.
     bool AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std::string& error);
-    // Drains the encoder and finishes the file; on failure it is removed.
+    // Drains the encoder and finishes the file.
     bool Close(std::string& error);
-    // Stops and removes the file (after a failure elsewhere).
+    // Stops the file unfinished (after a failure elsewhere).
     void Discard();
 
 private:

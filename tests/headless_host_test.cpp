@@ -47,6 +47,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, TickList,
                                            ListCase{"-1", false, {}}, ListCase{"4294967296", false, {}},
                                            ListCase{"1*2*3", false, {}}));
 
+// The 10,000,000-frame limit holds for the whole list, however the frames
+// are spelled: a plain entry past a full repeat counts too.
+struct LimitCase {
+    const char* text;
+    bool valid;
+    size_t frames;
+};
+
+class TickListLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(TickListLimit, HoldsForTheWholeList) {
+    const LimitCase& c = GetParam();
+    std::vector<uint32_t> ticks;
+    std::string error;
+    EXPECT_EQ(headless::ParseTickList(c.text, ticks, error), c.valid) << c.text;
+    if (c.valid) {
+        EXPECT_EQ(ticks.size(), c.frames) << c.text;
+    } else {
+        EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, TickListLimit,
+                         ::testing::Values(LimitCase{"0*10000000", true, 10000000},
+                                           LimitCase{"0*9999999,7", true, 10000000},
+                                           LimitCase{"0*10000000,0", false, 0}, LimitCase{"0,0*10000000", false, 0},
+                                           LimitCase{"0*5000000,0*5000000", true, 10000000},
+                                           LimitCase{"0*5000000,0*5000000,1", false, 0},
+                                           LimitCase{"0*10000001", false, 0}));
+
 TEST(TickList, LongRepeats) {
     std::vector<uint32_t> ticks;
     std::string error;

@@ -487,8 +487,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderBrokenOutput,
                          });
 
 // A file that cannot take more ends the run at once: no farewell (the
-// show never got there), one line naming it, and it is removed with
-// everything else unfinished.
+// show never got there), one line naming it, and everything unfinished is
+// removed; the link to the device stays.
 class RenderFullFile : public RenderCli, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RenderFullFile, StopsAtOnceAndRemovesTheOutputs) {
@@ -506,8 +506,9 @@ TEST_P(RenderFullFile, StopsAtOnceAndRemovesTheOutputs) {
     EXPECT_TRUE(std::regex_match(r.err, std::regex("quavers-render: cannot write '" + full + "': [^\n]+\n"))) << r.err;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "child_stdout" || name == "child_stderr") << name << " left behind";
+        EXPECT_TRUE(name == "child_stdout" || name == "child_stderr" || name == GetParam()) << name << " left behind";
     }
+    EXPECT_EQ(std::filesystem::read_symlink(full).string(), "/dev/full");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RenderFullFile, ::testing::Values("full.raw", "full.gif", "full.mkv"));

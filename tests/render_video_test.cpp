@@ -317,14 +317,34 @@ TEST_P(RenderVideoErrors, NameTheFileAndLeaveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderVideoErrors,
-    ::testing::Values(VideoErrorCase{"show.avi", {}, "a video's name ends in \\.mkv, \\.mp4 or \\.webm"},
-                      VideoErrorCase{"show.MP4", {}, "a video's name ends in \\.mkv, \\.mp4 or \\.webm"},
-                      VideoErrorCase{"mkv", {}, "a video's name ends in \\.mkv, \\.mp4 or \\.webm"},
-                      VideoErrorCase{"plain/show.mkv", {}, "[^\\n]+"},
+    ::testing::Values(VideoErrorCase{"plain/show.mkv", {}, "[^\\n]+"},
                       VideoErrorCase{"missing/show.webm", {}, "No such file or directory"},
                       VideoErrorCase{"show.mp4",
                                      {"LD_PRELOAD=" QUAVERS_HIDE_X264, "ASAN_OPTIONS=verify_asan_link_order=0"},
                                      "no libx264 encoder in this FFmpeg"}),
     [](const ::testing::TestParamInfo<VideoErrorCase>& info) { return std::to_string(info.index); });
+
+// A name whose extension picks no video is a bad argument: exit 2, the
+// reason and the usage, and nothing written.
+class RenderVideoNames : public RenderVideo, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RenderVideoNames, AreBadArguments) {
+    const std::string path = directory + "/" + GetParam();
+    const ChildResult r = Render({"--ticks", "0*3", "--video", path, "--raw", directory + "/f.raw"}, {});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(r.err,
+                                 std::regex("quavers-render: --video '" + path +
+                                            "': a video's name ends in \\.mkv, \\.mp4 or \\.webm\nusage: "
+                                            "[^\\n]+\n")))
+        << r.err;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "child_stdout" || name == "child_stderr") << name << " left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RenderVideoNames, ::testing::Values("show.avi", "show.MP4", "mkv"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "media/output_file.h"
 #include "media/picture_files.h"
 #include "media/quoted.h"
 #include "media/video_file.h"
@@ -55,11 +56,51 @@ const char Help[] =
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
+    "Each output file is written beside its name and put in place when complete: a file of\n"
+    "that name stays as it was until then. Devices and FIFOs are written straight.\n"
+    "\n"
     "Exit codes: the program's own (0, or 203 when --heap is too small); 1 when an output\n"
-    "cannot be written; 2 for bad arguments.\n";
+    "cannot be written; 2 for bad arguments; 128 + N when signal N (SIGINT, SIGTERM, SIGHUP)\n"
+    "stops the render.\n";
 
 using pictures::OneLine;
+using pictures::OutputFile;
 using pictures::Quoted;
+
+// The signal that asks the render to stop (SIGINT, SIGTERM, SIGHUP), 0
+// until one comes. The handler only sets it; the frame loop and every
+// write that waits look at it.
+volatile sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int number) {
+    if (stopSignal == 0) stopSignal = number;
+}
+
+int StopAsked(void*) { return stopSignal != 0; }
+
+// Without SA_RESTART: a write or an open that waits (a FIFO nobody reads)
+// returns at the signal. A signal the caller ignores (nohup) stays ignored.
+void CatchStopSignals() {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(number, &action, nullptr);
+    }
+}
+
+const char* SignalName(int number) {
+    switch (number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
 
 int BadArguments(const std::string& why) {
     fprintf(stderr, "quavers-render: %s\n%s\n", OneLine(why).c_str(), Usage);
@@ -84,7 +125,10 @@ bool WriteEvery(int fd, const void* data, size_t count) {
     const char* bytes = static_cast<const char*>(data);
     while (count > 0) {
         const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            if (stopSignal != 0) return false;
+            continue;
+        }
         if (n <= 0) {
             if (n == 0) errno = EIO;
             return false;
@@ -190,13 +234,16 @@ private:
 };
 
 struct Outputs {
-    int raw = -1;
+    OutputFile raw;
     std::string rawPath;
     std::string pngDirectory;
+    bool pngDirectoryMade = false;  // by this run
     uint32_t pngWritten = 0;
+    OutputFile gifFile;
     pictures::GifWriter gif;
     bool gifOpen = false;
     pc::RefreshRate gifRate;
+    OutputFile videoFile;
     pictures::VideoWriter video;
     bool videoOpen = false;
     bool videoAtPcRate = true;
@@ -216,7 +263,7 @@ uint64_t RefreshCount(uint32_t n, pc::RefreshRate rate) {
 }
 
 bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3], uint32_t n) {
-    if (out.raw >= 0 && !WriteEvery(out.raw, frame, FrameBytes)) {
+    if (out.raw.Descriptor() >= 0 && !WriteEvery(out.raw.Descriptor(), frame, FrameBytes)) {
         out.error = "cannot write " + Quoted(out.rawPath) + ": " + strerror(errno);
         return false;
     }
@@ -242,9 +289,11 @@ bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3],
 
 void OnPresent(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t frameNumber, void* user) {
     Outputs& out = *static_cast<Outputs*>(user);
+    // The show has no way to stop early but Esc: after a failed write or a
+    // stop signal the run is left here and now (the driver holds nothing
+    // to release).
+    if (stopSignal != 0) longjmp(out.stop, 1);
     out.framesShown = frameNumber;
-    // The show has no way to stop early but Esc: after a failed write the
-    // run is left here and now (the driver holds nothing to release).
     if (!WriteFrame(out, frame, palette, frameNumber)) longjmp(out.stop, 1);
     out.progress.Update(frameNumber);
 }
@@ -258,25 +307,52 @@ void OnOutput(const char* bytes, size_t count, void* user) {
     if (!WriteEvery(1, bytes, count)) out.outputError = strerror(errno);
 }
 
-// Removes what a stopped run leaves unfinished and says what stays.
-void DiscardOutputs(Outputs& out) {
-    if (out.raw >= 0) {
-        close(out.raw);
-        out.raw = -1;
-        unlink(out.rawPath.c_str());
-    }
+// Removes what a stopped run leaves unfinished (only ever files this run
+// created) and says what stays, for the end of the one-line message.
+std::string DiscardOutputs(Outputs& out) {
+    out.raw.Discard();
     out.gif.Discard();
+    out.gifFile.Discard();
     out.video.Discard();
-    if (!out.pngDirectory.empty() && out.pngWritten > 0)
-        fprintf(stderr, "quavers-render: %s holds frames 1 to %u only\n", Quoted(out.pngDirectory).c_str(),
-                out.pngWritten);
+    out.videoFile.Discard();
+    if (out.pngDirectory.empty()) return "";
+    if (out.pngWritten > 0)
+        return "; " + Quoted(out.pngDirectory) + " holds frames 1 to " + std::to_string(out.pngWritten) + " only";
+    if (out.pngDirectoryMade) rmdir(out.pngDirectory.c_str());
+    return "";
 }
 
 int CannotWrite(Outputs& out, const std::string& message) {
     out.progress.Erase();
-    fprintf(stderr, "quavers-render: %s\n", OneLine(message).c_str());
-    DiscardOutputs(out);
+    const std::string kept = DiscardOutputs(out);
+    fprintf(stderr, "quavers-render: %s%s\n", OneLine(message).c_str(), OneLine(kept).c_str());
     return 1;
+}
+
+// After SIGINT, SIGTERM or SIGHUP: the unfinished files go, one line says
+// so, and the exit code is 128 + the signal's number.
+int Stopped(Outputs& out) {
+    out.progress.Erase();
+    const int number = stopSignal;
+    const std::string kept = DiscardOutputs(out);
+    fprintf(stderr, "quavers-render: stopped by %s after %u frames, unfinished files removed%s\n", SignalName(number),
+            out.framesShown, OneLine(kept).c_str());
+    return 128 + number;
+}
+
+// A failure while the outputs are opened or written: a stop signal that
+// broke a wait (a FIFO's open or write) is reported as the stop.
+int OpenFailed(Outputs& out, const std::string& message) {
+    return stopSignal != 0 ? Stopped(out) : CannotWrite(out, message);
+}
+
+// frame_NNNNNN.png (six digits or more): a name a PNG folder's frames take.
+bool IsFrameName(const std::string& name) {
+    if (name.size() < 16 || name.compare(0, 6, "frame_") != 0 || name.compare(name.size() - 4, 4, ".png") != 0)
+        return false;
+    for (size_t i = 6; i + 4 < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
 }
 
 }  // namespace
@@ -362,10 +438,16 @@ int main(int argc, char** argv) {
                     return BadArguments("--realtime " + Quoted(value) + ": too short for one frame");
             }
             break;
-        case Raw: rawPath = value; break;
-        case Png: pngDirectory = value; break;
-        case Gif: gifPath = value; break;
-        case Video: videoPath = value; break;
+        case Raw:
+        case Png:
+        case Gif:
+        case Video: {
+            std::string& path = id == Raw ? rawPath : id == Png ? pngDirectory : id == Gif ? gifPath : videoPath;
+            if (!path.empty()) return BadArguments("give " + nameOf(id) + " once");
+            if (*value == 0) return BadArguments(nameOf(id) + " needs a name");
+            path = value;
+            break;
+        }
         case Fps:
             if (!ParseRate(value, rate))
                 return BadArguments("--fps " + Quoted(value) + ": frames a second, 1 to 240, at most 3 decimals");
@@ -395,8 +477,44 @@ int main(int argc, char** argv) {
     if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
         return BadArguments("--fps: a GIF plays at most 50 frames a second (browsers slow down shorter delays)");
 
+    pictures::VideoFormat videoFormat;
+    if (!videoPath.empty() && !pictures::VideoFormatOf(videoPath, videoFormat))
+        return BadArguments("--video " + Quoted(videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
+
+    // Two outputs on one file would write over each other: an existing
+    // file is known by its device and inode, a new one by its resolved
+    // name; a PNG folder holds its frame names.
+    {
+        struct Named {
+            const char* option;
+            const std::string& path;
+        };
+        const Named files[] = {{"--raw", rawPath}, {"--gif", gifPath}, {"--video", videoPath}};
+        for (size_t i = 0; i < 3; ++i) {
+            if (files[i].path.empty()) continue;
+            const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
+            for (size_t j = i + 1; j < 3; ++j)
+                if (!files[j].path.empty() && pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
+                    return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
+                                        Quoted(files[j].path));
+            if (pngDirectory.empty()) continue;
+            const pictures::OutputPlace folder = pictures::PlaceOf(pngDirectory);
+            const std::string& resolved = place.resolved;
+            const size_t slash = resolved.rfind('/');
+            const bool inFolder = slash != std::string::npos && IsFrameName(resolved.substr(slash + 1)) &&
+                pictures::SamePlace(pictures::PlaceOf(slash == 0 ? "/" : resolved.substr(0, slash)), folder);
+            if (pictures::SamePlace(place, folder) || inFolder)
+                return BadArguments(std::string(files[i].option) + " " + Quoted(files[i].path) +
+                                    " falls among the frames of --png " + Quoted(pngDirectory));
+        }
+    }
+
+    // From here a stop signal ends the render cleanly: nothing unfinished
+    // is left.
+    CatchStopSignals();
     Outputs out;
-    // The video first: it refuses before creating its file.
+    // Every output is opened before the first frame; the video first: it
+    // refuses before opening its file.
     if (!videoPath.empty()) {
         pictures::VideoSettings settings;
         settings.scaleX = scaleX;
@@ -413,27 +531,40 @@ int main(int argc, char** argv) {
             settings.rateFrames = static_cast<int>(pc::DotClockHz / 200);
             settings.rateSeconds = static_cast<int>(pc::RetraceDots / 200);
         }
-        if (!out.video.Open(videoPath, settings, out.error)) return CannotWrite(out, out.error);
+        if (!out.videoFile.Open(videoPath, out.error)) return OpenFailed(out, out.error);
+        settings.writeName = out.videoFile.WriteName();
+        settings.interrupted = StopAsked;
+        if (!out.video.Open(videoPath, settings, out.error)) return OpenFailed(out, out.error);
         out.videoOpen = true;
     }
     if (!gifPath.empty()) {
         out.gifRate = haveRate ? rate : pc::RefreshRate{50, 1};
-        if (!out.gif.Open(gifPath, out.error)) return CannotWrite(out, out.error);
+        if (!out.gifFile.Open(gifPath, out.error)) return OpenFailed(out, out.error);
+        if (!out.gif.Open(out.gifFile.Release(), gifPath, out.error)) return OpenFailed(out, out.error);
         out.gifOpen = true;
     }
     if (!rawPath.empty()) {
         out.rawPath = rawPath;
-        out.raw = open(rawPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (out.raw < 0) return CannotWrite(out, "cannot write " + Quoted(rawPath) + ": " + strerror(errno));
+        if (!out.raw.Open(rawPath, out.error)) return OpenFailed(out, out.error);
     }
     if (!pngDirectory.empty()) {
+        const std::string named = "cannot write " + Quoted(pngDirectory) + ": ";
         struct stat info;
-        if (stat(pngDirectory.c_str(), &info) != 0 && mkdir(pngDirectory.c_str(), 0777) != 0)
-            return CannotWrite(out, "cannot write " + Quoted(pngDirectory) + ": " + strerror(errno));
-        if (stat(pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return CannotWrite(out, "cannot write " + Quoted(pngDirectory) + ": not a directory");
+        if (stat(pngDirectory.c_str(), &info) != 0) {
+            if (mkdir(pngDirectory.c_str(), 0777) != 0) return OpenFailed(out, named + strerror(errno));
+            out.pngDirectoryMade = true;
+        }
         out.pngDirectory = pngDirectory;
+        if (stat(pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return OpenFailed(out, named + "not a directory");
+        // the frames can be made there: one is tried and removed
+        std::string probe;
+        const int fd = pictures::CreateBeside(pngDirectory + "/frame_000001.png", probe);
+        if (fd < 0) return OpenFailed(out, named + strerror(errno));
+        close(fd);
+        unlink(probe.c_str());
     }
+    if (stopSignal != 0) return Stopped(out);
 
     const uint64_t total = script.escFrame != 0 ? script.escFrame : script.ticks.size();
     out.progress.Start(!quiet && isatty(2), total);
@@ -446,31 +577,40 @@ int main(int argc, char** argv) {
     if (setjmp(out.stop) == 0) {
         code = headless::Run(script, hooks);
     } else {
-        return CannotWrite(out, out.error);
+        return OpenFailed(out, out.error);
     }
     out.progress.Erase();
+    if (stopSignal != 0) return Stopped(out);
 
     bool failed = false;
     auto report = [&](const std::string& message) {
         fprintf(stderr, "quavers-render: %s\n", OneLine(message).c_str());
         failed = true;
     };
-    if (out.raw >= 0) {
-        const int closed = close(out.raw);
-        out.raw = -1;
-        if (closed != 0) {
-            report("cannot write " + Quoted(rawPath) + ": " + strerror(errno));
-            unlink(rawPath.c_str());
-        }
-    }
+    // Each output that is complete is put in place; one that fails is
+    // removed and named.
     std::string error;
-    if (out.gifOpen && !out.gif.Close(pc::BeatNearest(out.framesShown, 100), error)) report(error);
+    const bool rawDone = !rawPath.empty();
+    bool gifDone = false, videoDone = false;
+    if (out.gifOpen) {
+        gifDone = out.gif.Close(pc::BeatNearest(out.framesShown, 100), error);
+        if (!gifDone) report(error);
+    }
     if (out.videoOpen && out.framesShown == 0) {
         out.video.Discard();
         report("cannot write " + Quoted(videoPath) + ": no frame was shown");
-    } else if (out.videoOpen && !out.video.Close(error)) {
-        report(error);
+    } else if (out.videoOpen) {
+        videoDone = out.video.Close(error);
+        if (!videoDone) report(error);
     }
+    // a stop asked while the files were finished: none is put in place
+    if (stopSignal != 0) return Stopped(out);
+    if (rawDone && !out.raw.Commit(error)) report(error);
+    if (gifDone && !out.gifFile.Commit(error)) report(error);
+    if (videoDone && !out.videoFile.Commit(error)) report(error);
+    out.raw.Discard();
+    out.gifFile.Discard();
+    out.videoFile.Discard();
     if (!out.outputError.empty()) report("cannot write to standard output: " + out.outputError);
     if (failed && code == 0) code = 1;
     return code;

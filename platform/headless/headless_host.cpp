@@ -109,11 +109,16 @@ bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& 
             }
             errno = 0;
             repeat = strtoul(p, &end, 10);
-            if (errno != 0 || repeat == 0 || repeat > 10000000ul || ticks.size() + repeat > 10000000ul) {
+            if (errno != 0 || repeat == 0 || repeat > 10000000ul) {
                 error = "repeat count must be 1 to 10000000 frames in all";
                 return false;
             }
             p = end;
+        }
+        // the limit holds for the whole list, plain entries included
+        if (ticks.size() + repeat > 10000000ul) {
+            error = "the tick list holds more than 10000000 frames";
+            return false;
         }
         ticks.insert(ticks.end(), repeat, static_cast<uint32_t>(value));
         if (*p == 0) return true;
