@@ -32,7 +32,7 @@ void ExpectRestored(const pty::Session& session) {
 double SecondsToEnd(pty::Session& session, double limit, int& code) {
     const double start = quavers_test::Now();
     code = session.Wait(limit);
-    return code < 0 ? -1 : quavers_test::Now() - start;
+    return code < 0 ? -1 : session.endedAt() - start;
 }
 
 TEST(TerminalStalls, EscAndSigtermEndTheShowHoweverSlowlyTheTerminalReads) {

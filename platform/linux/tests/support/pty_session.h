@@ -145,6 +145,7 @@ public:
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
+                endedAt_ = quavers_test::Now();
                 SetReadRate(-1);
                 ReadUntil([](const std::string&) { return false; }, 0.2);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -167,6 +168,8 @@ public:
         return Settings(settings);
     }
     pid_t pid() const { return pid_; }
+    // When Wait saw the program end (quavers_test::Now()'s clock).
+    double endedAt() const { return endedAt_; }
 
 private:
     // Reads what has come and the rate allows, without waiting.
@@ -194,6 +197,7 @@ private:
 
     int master_ = -1, slave_ = -1;
     double rate_ = -1, budget_ = 0, budgetTime_ = 0;
+    double endedAt_ = 0;
     pid_t pid_ = -1;
     bool exited_ = false;
     std::string before_;
