@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/common/pacing.h"
-#include "platform/common/write_all.h"
 #include "platform/common/palette.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
