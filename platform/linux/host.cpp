@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
+#include "platform/common/pacing.h"
 #include "platform/common/text_output.h"
 #include "platform/common/write_all.h"
 #include "platform/linux/sdl/window_screen.h"
@@ -53,8 +55,17 @@ namespace {
 // SIGINT, SIGTERM and SIGHUP end the show as Esc does; SIGWINCH, SIGTSTP and
 // SIGCONT go to the screen. All are blocked in every thread and read by one
 // thread from a signal descriptor, so nothing of this runs in a signal
-// handler. The thread is stopped through a descriptor of its own, which no
-// other process can reach.
+// handler. The thread runs from before the screen opens until the program
+// returns, and is stopped through a descriptor of its own, which no other
+// process can reach.
+//
+// Whatever the program is waiting on (a window system that never answers,
+// a terminal that never reads), an ending signal ends it within a second:
+// if the program has not returned QuitGrace after the first one, the
+// terminal is put back where the screen took it and the process ends with
+// that signal's status.
+constexpr int64_t QuitGrace = 800000000;  // ns
+
 sigset_t HandledSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -62,20 +73,85 @@ sigset_t HandledSignals() {
     return set;
 }
 
-void SignalLoop(runtime::ShowState* state, runtime::Screen* shown, int signals, int stop) {
+[[noreturn]] void EndBySignal(int signal) {
+    terminal::RestoreTerminalNow();
+    // the default action, unblocked in this thread alone
+    ::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+// The screen that SIGWINCH, SIGTSTP and SIGCONT go to (null: none); the
+// lock keeps it alive while it takes one.
+struct ScreenSlot {
+    std::mutex mutex;
+    runtime::Screen* screen = nullptr;
+};
+
+void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int stop) {
+    int quitSignal = 0;
+    int64_t quitDeadline = 0;
     for (;;) {
         pollfd fds[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
+        int timeout = -1;
+        if (quitSignal) {
+            const int64_t left = quitDeadline - pacing::MonotonicNow();
+            if (left <= 0) EndBySignal(quitSignal);
+            timeout = static_cast<int>((left + 999999) / 1000000);
+        }
+        if (poll(fds, 2, timeout) <= 0) continue;
         if (fds[1].revents) return;  // the program is ending
         signalfd_siginfo info{};
         if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
         const int signal = static_cast<int>(info.ssi_signo);
-        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP)
+        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+            if (!quitSignal) {
+                quitSignal = signal;
+                quitDeadline = pacing::MonotonicNow() + QuitGrace;
+            }
             state->mailbox.RequestQuit();
-        else
-            shown->OnSignal(signal);
+        } else {
+            std::lock_guard<std::mutex> lock(shown->mutex);
+            if (shown->screen) shown->screen->OnSignal(signal);
+        }
     }
 }
+
+// Runs the signal thread while it lives.
+class SignalThread {
+public:
+    SignalThread(runtime::ShowState& state, const sigset_t& handled)
+        : signals_(signalfd(-1, &handled, SFD_CLOEXEC)), stop_(eventfd(0, EFD_CLOEXEC)) {
+        if (signals_ >= 0 && stop_ >= 0) thread_ = std::thread(SignalLoop, &state, &screen_, signals_, stop_);
+    }
+    ~SignalThread() {
+        if (thread_.joinable()) {
+            const uint64_t one = 1;
+            WriteAll(stop_, reinterpret_cast<const char*>(&one), sizeof one);
+            thread_.join();
+        }
+        if (signals_ >= 0) close(signals_);
+        if (stop_ >= 0) close(stop_);
+    }
+    SignalThread(const SignalThread&) = delete;
+    SignalThread& operator=(const SignalThread&) = delete;
+
+    bool running() const { return thread_.joinable(); }
+    // The screen that SIGWINCH, SIGTSTP and SIGCONT go to (null: none).
+    void SetScreen(runtime::Screen* screen) {
+        std::lock_guard<std::mutex> lock(screen_.mutex);
+        screen_.screen = screen;
+    }
+
+private:
+    int signals_, stop_;
+    ScreenSlot screen_;
+    std::thread thread_;
+};
 
 std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const std::string& choice,
                                             std::string& refusal) {
@@ -99,28 +175,24 @@ int Main(const Options& options, Stats* stats) {
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
     runtime::ShowState& state = runtime::Begin(StandardOutputColours(), ProcessHost());
+    // from here on a signal ends the program at any moment, the opening of
+    // the screen and its closing included
+    SignalThread signals(state, handled);
+    if (!signals.running()) {
+        perror("quavers: signal descriptors");
+        return 1;
+    }
 
     std::string refusal;
     std::unique_ptr<runtime::Screen> shown = OpenScreen(state.mailbox, options.screen, refusal);
     if (!shown) {
-        pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
         if (refusal.empty()) refusal = NoScreenMessage;
         WriteAll(STDERR_FILENO, refusal.data(), refusal.size());
         return 1;
     }
-    const int signalFd = signalfd(-1, &handled, SFD_CLOEXEC);
-    const int stopFd = eventfd(0, EFD_CLOEXEC);
-    if (signalFd < 0 || stopFd < 0) {
-        perror("quavers: signal descriptors");
-        return 1;
-    }
-    std::thread signals(SignalLoop, &state, shown.get(), signalFd, stopFd);
+    signals.SetScreen(shown.get());
     const int exitCode = state.Run(*shown, options);
-    const uint64_t one = 1;
-    WriteAll(stopFd, reinterpret_cast<const char*>(&one), sizeof one);
-    signals.join();
-    close(signalFd);
-    close(stopFd);
+    signals.SetScreen(nullptr);
     shown.reset();
     if (stats) *stats = state.ReadStats();
     return exitCode;

@@ -26,24 +26,20 @@ constexpr char Help[] =
     "Environment:\r\n"
     "  NO_COLOR         set: the farewell without colours\r\n";
 
-void Write(const windows::StandardOutput& out, const std::string& text) {
-    windows::WriteAll(out, text.data(), text.size());
+// Exit code of an answer: 1 when it could not be written whole.
+int Answer(const windows::StandardOutput& out, const std::string& text) {
+    return windows::WriteAll(out, text.data(), text.size()) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const windows::StandardOutput out = windows::OpenStandardOutput();
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        Write(out, Help);
-        return 0;
-    }
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        Write(out, std::string("quavers ") + QUAVERS_VERSION + "\r\n");
-        return 0;
-    }
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) return Answer(out, Help);
+    if (argc == 2 && strcmp(argv[1], "--version") == 0)
+        return Answer(out, std::string("quavers ") + QUAVERS_VERSION + "\r\n");
     if (argc > 1) {
-        Write(out, Usage);
+        Answer(out, Usage);
         return 2;
     }
     return windows::Main(out, windows::Options{});

@@ -53,15 +53,16 @@ StandardOutput OpenStandardOutput() {
     return out;
 }
 
-void WriteAll(const StandardOutput& out, const char* bytes, size_t count) {
-    if (!out.handle) return;
+bool WriteAll(const StandardOutput& out, const char* bytes, size_t count) {
+    if (!out.handle) return false;
     while (count > 0) {
         const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
         DWORD written = 0;
-        if (!WriteFile(static_cast<HANDLE>(out.handle), bytes, chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(static_cast<HANDLE>(out.handle), bytes, chunk, &written, nullptr) || written == 0) return false;
         bytes += written;
         count -= written;
     }
+    return true;
 }
 
 }  // namespace windows

@@ -23,7 +23,8 @@ struct StandardOutput {
 // Finds (and when needed attaches to) the standard output; once, at start.
 StandardOutput OpenStandardOutput();
 
-// Writes every byte; a failed write ends the write quietly.
-void WriteAll(const StandardOutput& out, const char* bytes, size_t count);
+// Writes every byte; a failed write ends the write. False when not every
+// byte was written (a full or closed output, or nowhere to write).
+bool WriteAll(const StandardOutput& out, const char* bytes, size_t count);
 
 }  // namespace windows

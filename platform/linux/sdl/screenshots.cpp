@@ -6,7 +6,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "platform/common/write_all.h"
 #include "media/picture_files.h"
@@ -45,6 +48,29 @@ std::string ShellValue(const std::string& text, const std::string& home) {
     return out;
 }
 
+// The settings file's text: only a regular file, at most MaxSettings bytes
+// of it, opened without waiting (a FIFO or a device in its place is
+// skipped, never read).
+constexpr size_t MaxSettings = 64 * 1024;
+std::string ReadSettings(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return "";
+    struct stat info {};
+    std::string text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[4096];
+        while (text.size() < MaxSettings) {
+            const size_t want = std::min(sizeof buffer, MaxSettings - text.size());
+            const ssize_t n = read(fd, buffer, want);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return text;
+}
+
 std::string CurrentFolder() {
     char buffer[4096];
     return getcwd(buffer, sizeof buffer) ? buffer : ".";
@@ -67,7 +93,7 @@ std::string PicturesFolder(const Lookup& lookup) {
         if (home.empty()) return "";
         config = home + "/.config";
     }
-    std::ifstream file(config + "/user-dirs.dirs");
+    std::istringstream file(ReadSettings(config + "/user-dirs.dirs"));
     std::string line, found;
     while (std::getline(file, line)) {
         const size_t start = line.find_first_not_of(" \t");

@@ -23,7 +23,9 @@ using Lookup = std::function<const char*(const char*)>;
 
 // The pictures folder as the desktop names it: XDG_PICTURES_DIR from the
 // environment, else its line in $XDG_CONFIG_HOME/user-dirs.dirs (default
-// ~/.config), "$HOME/..." expanded; empty when neither names one.
+// ~/.config), "$HOME/..." expanded; empty when neither names one. The file
+// is read only when it is a regular file, and its first 64 KiB only, so
+// the lookup never waits and stays small.
 std::string PicturesFolder(const Lookup& lookup);
 
 // quavers-YYYYMMDD-HHMMSS-NNN.png for a local time and its milliseconds.

@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include "media/quoted.h"
+
 namespace terminal {
 
 namespace {
@@ -44,7 +46,14 @@ Capabilities ReadCapabilities(const char* term, const char* colorterm) {
 }
 
 std::string Refusal(const Capabilities& capabilities, const char* term) {
-    const std::string name = term && *term ? std::string("TERM=") + term : std::string("TERM unset");
+    // the value as the message shows it: quoted, and its start only
+    constexpr size_t Shown = 64;
+    std::string name = "TERM unset";
+    if (term && *term) {
+        const std::string value = term;
+        name = "TERM=" + pictures::Quoted(value.substr(0, Shown));
+        if (value.size() > Shown) name += "... (" + std::to_string(value.size()) + " bytes)";
+    }
     std::string why;
     if (!capabilities.described)
         why = "this terminal's kind is unknown (" + name + ")";

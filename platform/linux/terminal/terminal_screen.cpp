@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/common/pacing.h"
-#include "platform/common/write_all.h"
 #include "platform/common/palette.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
@@ -69,13 +68,22 @@ bool Fatal(int signal) {
     }
 }
 
-void OnFatal(int signal) {
+// Puts the terminal back without waiting on it: the picture still queued
+// is discarded, a CAN ends a sequence cut short, the restoring bytes go
+// only as far as the terminal takes them, and typed input is dropped.
+// Async-signal-safe.
+void RestoreWithoutWaiting() {
     const char* restore = crashRestore.exchange(nullptr);
-    if (restore) {
-        const ssize_t ignored = write(crashFd, restore, strlen(restore));
-        (void)ignored;
-        tcsetattr(crashFd, TCSAFLUSH, &crashSaved);
-    }
+    if (!restore) return;
+    tcflush(crashFd, TCOFLUSH);
+    const ssize_t ignored = write(crashFd, restore, strlen(restore));
+    (void)ignored;
+    tcflush(crashFd, TCIFLUSH);
+    tcsetattr(crashFd, TCSANOW, &crashSaved);
+}
+
+void OnFatal(int signal) {
+    RestoreWithoutWaiting();
     // SA_RESETHAND made the default action current: it follows when the
     // handler returns
     raise(signal);
@@ -126,20 +134,26 @@ public:
     void OnSignal(int signal) override {
         if (signal == SIGWINCH) resized_.store(true);
         if (signal == SIGTSTP) suspend_.store(true);
-        if (signal == SIGCONT) resumed_.store(true);
+        if (signal == SIGCONT) {
+            // a stop asked for before this continue is over
+            suspend_.store(false);
+            continues_.fetch_add(1);
+            resumed_.store(true);
+        }
         Wake();
     }
 
     void Run() override {
         std::vector<Input> inputs;
         for (;;) {
-            pollfd fds[2] = {{wakeRead_, POLLIN, 0},
-                             {hungUp_ ? -1 : fd_, static_cast<short>(entered_ ? POLLIN : 0), 0}};
-            int timeout = 250;
+            const short wanted = static_cast<short>((entered_ ? POLLIN : 0) | (pending_.empty() ? 0 : POLLOUT));
+            pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {hungUp_ ? -1 : fd_, wanted, 0}};
+            // a frame waiting for the terminal to drain looks again soon
+            int timeout = frameWaiting_ ? 10 : 250;
             const int64_t deadline = parser_.Deadline();
             if (deadline >= 0) {
                 const int64_t wait = (deadline - pacing::MonotonicNow() + 999999) / 1000000;
-                timeout = wait < 0 ? 0 : wait < 250 ? static_cast<int>(wait) : 250;
+                timeout = wait < 0 ? 0 : wait < timeout ? static_cast<int>(wait) : timeout;
             }
             const int ready = poll(fds, 2, timeout);
             if (ready < 0 && errno != EINTR) pacing::SleepUntil(pacing::MonotonicNow() + 10000000);
@@ -165,9 +179,11 @@ public:
             for (Input input : inputs) Handle(input);
             if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             if (suspend_.exchange(false)) Suspend();
-            if (resumed_.exchange(false) && entered_) Reenter();
+            if (resumed_.exchange(false) && graphics_) Reenter();
             if (resized_.exchange(false) && entered_) Refit();
+            Flush();
             Service();
+            Draw();
             if (mailbox().ShowDone()) return;
         }
     }
@@ -193,12 +209,70 @@ private:
         }
     }
 
-    void EnterGraphics() override { Enter(); }
-    void LeaveGraphics() override { Leave(); }
+    void EnterGraphics() override {
+        graphics_ = true;
+        Enter();
+    }
+    void LeaveGraphics() override {
+        graphics_ = false;
+        Leave();
+    }
 
-    void Send(const char* bytes) { WriteAll(fd_, bytes, strlen(bytes)); }
+    // Control sequences are queued behind the picture and never dropped.
+    void Send(const char* bytes) {
+        pending_ += bytes;
+        Flush();
+    }
+
+    // Writes what the terminal takes now; the rest waits for the next
+    // turn of the loop, which never blocks in a write.
+    void Flush() {
+        size_t done = 0;
+        while (done < pending_.size()) {
+            const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            } else {
+                // the terminal is gone, or its job was stopped: what was
+                // to be written is dropped
+                done = pending_.size();
+            }
+        }
+        pending_.erase(0, done);
+    }
+
+    // Bytes written to the terminal that it has not read yet (0 where the
+    // terminal does not say, as a pseudo-terminal does not).
+    int Queued() const {
+        int queued = 0;
+        return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
+    }
+
+    // The newest frame is drawn only once everything before it has gone
+    // out: a terminal that reads slower than the show draws misses frames
+    // instead of queueing them.
+    void Draw() {
+        if (!frameWaiting_ || !entered_ || !pending_.empty() || Queued() > 0) return;
+        frameWaiting_ = false;
+        blocks_.Render(shown().frame, shown().palette, colours_, pending_);
+        Flush();
+    }
+
+    bool Foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
     void Enter() {
+        if (entered_) return;
+        if (!Foreground()) {
+            // continued in the background: the terminal belongs to the
+            // shell; stop as a job that wants its terminal does, and take
+            // it when continued in the foreground
+            kill(getpid(), SIGTTOU);
+            return;
+        }
         if (tcgetattr(fd_, &saved_) != 0) return;
         termios raw = saved_;
         raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
@@ -214,9 +288,12 @@ private:
         sigemptyset(&action.sa_mask);
         previous_.resize(fatal_.size());
         for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
-        tcsetattr(fd_, TCSAFLUSH, &raw);
+        // typed input before the show is dropped; output is not waited for
+        tcflush(fd_, TCIFLUSH);
+        tcsetattr(fd_, TCSANOW, &raw);
         entered_ = true;
         kitty_ = false;
+        pending_.clear();
         Send(enter_.c_str());
         Send(QuerySequence);
         Refit();
@@ -225,18 +302,35 @@ private:
     void Leave() {
         if (!entered_) return;
         entered_ = false;
-        crashRestore.store(nullptr);
+        frameWaiting_ = false;
         for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
-        Send(kitty_ ? restoreKitty_.c_str() : restorePlain_.c_str());
+        if (!Foreground()) {
+            // stopped and continued in the background: the shell has the
+            // terminal and its own settings in force
+            crashRestore.store(nullptr);
+            pending_.clear();
+            kitty_ = false;
+            return;
+        }
+        // the picture still queued is discarded, and a sequence cut short
+        // is cancelled, before the terminal is put back
+        crashRestore.store(kitty_ ? crashKitty : crashPlain);
+        pending_.clear();
         kitty_ = false;
         // nothing typed during the show is left to be read after it
-        tcsetattr(fd_, TCSAFLUSH, &saved_);
+        RestoreWithoutWaiting();
     }
 
     void Suspend() {
+        const uint64_t continues = continues_.load();
         const bool wasEntered = entered_;
         Leave();
-        kill(getpid(), SIGSTOP);
+        // a continue that came while the terminal was put back cancels
+        // the stop (the signal thread may not have seen it yet: it is
+        // then still pending)
+        sigset_t pending;
+        const bool continuePending = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+        if (continues == continues_.load() && !continuePending) kill(getpid(), SIGSTOP);
         // continued
         resumed_.store(false);
         if (wasEntered) Enter();
@@ -262,12 +356,8 @@ private:
     }
 
     void Show() override {
-        if (!entered_) return;
-        out_.clear();
-        blocks_.Render(shown().frame, shown().palette, colours_, out_);
-        // one write per frame; while it is under way newer frames replace
-        // each other in the mailbox, so a slow terminal drops frames
-        if (!out_.empty()) WriteAll(fd_, out_.data(), out_.size());
+        frameWaiting_ = true;
+        Draw();
     }
 
     int fd_;
@@ -280,17 +370,23 @@ private:
     bool entered_ = false;
     bool kitty_ = false;
     bool hungUp_ = false;
+    bool graphics_ = false;      // the graphics mode is applied
+    bool frameWaiting_ = false;  // shown() is newer than the picture drawn
     InputParser parser_;
     std::vector<uint8_t> keys_;
     HalfBlocks blocks_;
-    std::string out_;
+    std::string pending_;  // written to the terminal next, in order
     std::atomic<bool> resized_{false}, suspend_{false}, resumed_{false};
+    std::atomic<uint64_t> continues_{0};
 };
 
 }  // namespace
 
+void RestoreTerminalNow() { RestoreWithoutWaiting(); }
+
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal) {
-    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // non-blocking: the screen's loop never waits on the terminal
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     termios probe;
     if (tcgetattr(fd, &probe) != 0) {

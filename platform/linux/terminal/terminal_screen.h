@@ -20,4 +20,9 @@ namespace terminal {
 // the line that says why.
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal);
 
+// When the screen has the terminal: puts it back at once from any thread
+// (or a signal handler), without waiting on output the terminal has not
+// read; later restores do nothing.
+void RestoreTerminalNow();
+
 }  // namespace terminal

@@ -15,8 +15,11 @@
 
 #include <stdio.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -94,16 +97,27 @@ protected:
         if (!directory_.empty()) std::filesystem::remove_all(directory_);
     }
 
-    void Start() {
+    // Starts the program; prepare(folder) may set up the test's folder
+    // first and name the environment the program gets besides the display
+    // (default: the pictures folder in it). waitForWindow: until it shows.
+    void Start(std::function<std::vector<std::string>(const std::string&)> prepare = nullptr,
+               bool waitForWindow = true) {
         if (!directory_.empty()) std::filesystem::remove_all(directory_);
         directory_ = quavers_test::TempDirectory();
         std::filesystem::create_directory(directory_ + "/pictures");
         quavers_test::SpawnOptions options;
-        options.set = {"DISPLAY=" + display_, "XDG_PICTURES_DIR=" + directory_ + "/pictures"};
-        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        options.set = {"DISPLAY=" + display_};
+        if (prepare) {
+            for (const std::string& pair : prepare(directory_)) options.set.push_back(pair);
+        } else {
+            options.set.push_back("XDG_PICTURES_DIR=" + directory_ + "/pictures");
+        }
+        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_PICTURES_DIR", "XDG_CONFIG_HOME"};
         options.stdoutPath = directory_ + "/stdout";
         options.stderrPath = directory_ + "/stderr";
+        options.workingDirectory = directory_;
         quavers_ = quavers_test::Spawn({QUAVERS_BINARY}, options);
+        if (!waitForWindow) return;
         window_ = FindWindow(20);
         ASSERT_NE(window_, 0u) << "no quavers window; " << quavers_test::ReadFile(directory_ + "/stderr");
     }
@@ -285,6 +299,47 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
     ExpectOrderlyEnd();
 }
 
+// Resident memory of a process, in KiB (0 when unknown).
+long ResidentKib(pid_t pid) {
+    const std::string status = quavers_test::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : atol(status.c_str() + at + 6);
+}
+
+// The pictures folder's setting file is not a file that can be read whole
+// (a FIFO no one writes to, a link to an endless device): F12 skips it,
+// writes the picture in the current folder, and the window goes on.
+TEST_F(WindowTest, F12WithASettingsFileThatNeverEndsKeepsTheWindowGoing) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start([&](const std::string& folder) {
+            std::filesystem::create_directory(folder + "/config");
+            c.make(folder + "/config/user-dirs.dirs");
+            return std::vector<std::string>{"HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config"};
+        });
+        quavers_test::Pause(0.3);
+        const long before = ResidentKib(quavers_);
+        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+        XSync(x_, False);
+        Tap(XK_F12);
+        quavers_test::Pause(1.5);
+        EXPECT_LE(ResidentKib(quavers_) - before, 50 * 1024) << "the settings file was read without a limit";
+        const std::string stderrText = quavers_test::ReadFile(directory_ + "/stderr");
+        EXPECT_NE(stderrText.find("quavers: screenshot written to " + directory_ + "/quavers-"), std::string::npos)
+            << stderrText;
+        PressEscape();
+        ExpectOrderlyEnd();
+    }
+}
+
 TEST_F(WindowTest, EscapeHeldEndsTheShowWithTheFarewell) {
     Start();
     quavers_test::Pause(0.5);
@@ -406,6 +461,30 @@ protected:
 
     static inline pid_t manager_ = -1;
 };
+
+// A window manager that has stopped answering (kill -STOP): the window is
+// never mapped and SDL waits for it, but an ending signal still ends the
+// program within a second.
+TEST_F(ManagedWindowTest, AStoppedWindowManagerDoesNotKeepAnEndingSignalWaiting) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_EQ(kill(manager_, SIGSTOP), 0);
+        Start(nullptr, false);
+        quavers_test::Pause(3);
+        const bool runningBefore = quavers_test::Running(quavers_);
+        const double start = quavers_test::Now();
+        kill(quavers_, signal);
+        const quavers_test::Ended ended = quavers_test::WaitFor(quavers_, 10);
+        const double seconds = quavers_test::Now() - start;
+        kill(manager_, SIGCONT);
+        ASSERT_TRUE(runningBefore) << quavers_test::ReadFile(directory_ + "/stderr");
+        ASSERT_FALSE(ended.timedOut) << "still running 10 s after the signal";
+        // allowance for a loaded machine over the 1 s that it takes
+        EXPECT_LE(seconds, 1.5);
+        // the show ended as with Esc, or the process by the signal
+        EXPECT_TRUE(ended.exitCode == 0 || ended.exitCode == 128 + signal) << ended.exitCode;
+    }
+}
 
 TEST_F(ManagedWindowTest, F11AndAltEnterToggleFullscreenAndLeavingRestoresTheSize) {
     Start();

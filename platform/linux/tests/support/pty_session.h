@@ -2,8 +2,9 @@
 // session leader with the terminal as its controlling terminal and its
 // standard input, output and error; everything it writes to the terminal
 // is collected; bytes can be typed; the terminal's settings can be read
-// before and after. Every wait is bounded; a child still running at the
-// end is killed.
+// before and after. The terminal can be read at a limited rate, as over a
+// slow link, or not at all. Every wait is bounded; a child still running
+// at the end is killed.
 #pragma once
 
 #include <fcntl.h>
@@ -80,6 +81,14 @@ public:
         return true;
     }
 
+    // From now on the terminal reads the program's output at most
+    // bytesPerSecond (0: not at all; negative: as fast as it comes).
+    void SetReadRate(double bytesPerSecond) {
+        rate_ = bytesPerSecond;
+        budget_ = 0;
+        budgetTime_ = quavers_test::Now();
+    }
+
     // Collects what the program writes for up to seconds, or until
     // done(output) holds; true then.
     template <typename Done>
@@ -89,12 +98,14 @@ public:
             if (done(output_)) return true;
             const double left = end - quavers_test::Now();
             if (left <= 0) return false;
-            pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) > 0 && (fd.revents & POLLIN)) {
-                char bytes[65536];
-                const ssize_t n = read(master_, bytes, sizeof bytes);
-                if (n > 0) output_.append(bytes, static_cast<size_t>(n));
+            if (rate_ >= 0) {
+                // a slow link: a few bytes every few milliseconds
+                quavers_test::Pause(left < 0.005 ? left : 0.005);
+                ReadSome();
+                continue;
             }
+            pollfd fd{master_, POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(left * 1000) + 1) > 0 && (fd.revents & POLLIN)) ReadSome();
         }
     }
     bool WaitForText(const std::string& text, double seconds) {
@@ -112,9 +123,7 @@ public:
         while (done < bytes.size() && quavers_test::Now() < end) {
             const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
             if (n > 0) done += static_cast<size_t>(n);
-            char out[65536];
-            const ssize_t r = read(master_, out, sizeof out);
-            if (r > 0) output_.append(out, static_cast<size_t>(r));
+            const ssize_t r = ReadSome();
             if (n <= 0 && r <= 0) {
                 pollfd fd{master_, POLLIN | POLLOUT, 0};
                 poll(&fd, 1, 10);
@@ -128,13 +137,16 @@ public:
     void Signal(int signal) { kill(pid_, signal); }
 
     // The exit code (128 + n when killed by signal n), collecting the
-    // output meanwhile; -1 when still running after seconds (then killed).
+    // output meanwhile (once it has ended, all of it, at any rate); -1 when
+    // still running after seconds (then killed).
     int Wait(double seconds) {
         const double end = quavers_test::Now() + seconds;
         for (;;) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
+                endedAt_ = quavers_test::Now();
+                SetReadRate(-1);
                 ReadUntil([](const std::string&) { return false; }, 0.2);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
@@ -156,9 +168,36 @@ public:
         return Settings(settings);
     }
     pid_t pid() const { return pid_; }
+    // When Wait saw the program end (quavers_test::Now()'s clock).
+    double endedAt() const { return endedAt_; }
 
 private:
+    // Reads what has come and the rate allows, without waiting.
+    ssize_t ReadSome() {
+        size_t allowed = 65536;
+        if (rate_ >= 0) {
+            const double now = quavers_test::Now();
+            budget_ += (now - budgetTime_) * rate_;
+            budgetTime_ = now;
+            const double burst = rate_ * 0.05 > 1 ? rate_ * 0.05 : 1;  // what 50 ms bring
+            if (budget_ > burst) budget_ = burst;
+            if (budget_ < 1) return 0;
+            allowed = static_cast<size_t>(budget_) < allowed ? static_cast<size_t>(budget_) : allowed;
+        }
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return 0;
+        char bytes[65536];
+        const ssize_t n = read(master_, bytes, allowed);
+        if (n > 0) {
+            output_.append(bytes, static_cast<size_t>(n));
+            if (rate_ >= 0) budget_ -= static_cast<double>(n);
+        }
+        return n;
+    }
+
     int master_ = -1, slave_ = -1;
+    double rate_ = -1, budget_ = 0, budgetTime_ = 0;
+    double endedAt_ = 0;
     pid_t pid_ = -1;
     bool exited_ = false;
     std::string before_;
