@@ -66,7 +66,10 @@ TEST_P(PngRead, GivesTheRowsAsTheFileHoldsThem) {
     const Picture p = GetParam();
     const int channels = p.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
     const std::vector<uint8_t> bytes = Pattern(p, channels);
-    const std::string path = "png_read_test.png";
+    // a file of its own: the cases run as separate tests, side by side
+    // under ctest -j
+    const std::string path = "png_read_test_" + std::to_string(p.width) + "x" + std::to_string(p.height) + "_" +
+        std::to_string(p.colourType) + "_" + std::to_string(p.interlace) + ".png";
     ASSERT_TRUE(Write(path, p, bytes, channels));
     pictures::PngFile png;
     std::string error;
