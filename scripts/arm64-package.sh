@@ -42,22 +42,16 @@ step() {
 }
 failed() { echo "arm64-package: FAILED at step: $*" >&2; exit 1; }
 
-# The mirror this machine uses for bookworm (deb822 or one-line sources).
-mirror=$(sed -n 's/^URIs:[[:space:]]*\(\S*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-         grep -v security | head -n1 || true)
-if [ -z "$mirror" ]; then
-  mirror=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\(\S*\)[[:space:]]\+bookworm[[:space:]].*/\2/p' \
-           /etc/apt/sources.list 2>/dev/null | head -n1 || true)
-fi
-[ -n "$mirror" ] || failed "finding the Debian mirror in /etc/apt/sources*"
+# shellcheck source=scripts/debian-root.sh
+source "$here/scripts/debian-root.sh"
+mirror=$(debian_mirror)
 
 # The root made here is ours to remove; a folder that was there before is
 # not touched.
 [ ! -e "$root" ] || failed "$root exists already (remove it, or name another with --root)"
 
-mounted=()
 cleanup() {
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
+  debian_root_unmount
   if [ -z "$keep" ] && [ -f "$root/.quavers-arm64-root" ]; then rm -rf --one-file-system "$root"; fi
 }
 trap cleanup EXIT
@@ -81,19 +75,7 @@ grep -q '^enabled' /proc/sys/fs/binfmt_misc/qemu-aarch64 || failed "qemu-aarch64
 step "1. a minimal arm64 Debian 12 root in $root from $mirror"
 mkdir -p "$root"
 touch "$root/.quavers-arm64-root"
-debootstrap --arch=arm64 --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
-  { tail -n 20 "$root.debootstrap.log" >&2; failed "1. debootstrap (its log: $root.debootstrap.log)"; }
-rm -f "$root.debootstrap.log"
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-SOURCES
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-for fs in proc sys dev dev/pts dev/shm; do
-  mkdir -p "$root/$fs"
-  mount --bind "/$fs" "$root/$fs"
-  mounted+=("$root/$fs")
-done
+debian_root_make "$root" "$mirror" --arch=arm64
 [ "$(chroot "$root" dpkg --print-architecture)" = arm64 ] || failed "1. the root is not arm64"
 
 in_root() {
@@ -101,10 +83,7 @@ in_root() {
     HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive bash -c "$1"
 }
 
-git -C "$here" bundle create "$root/quavers.bundle" HEAD >/dev/null 2>&1 || failed "1. bundling the checkout"
-in_root 'apt-get update -qq && apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null &&
-         git -c advice.detachedHead=false clone -q /quavers.bundle /root/quavers' ||
-  failed "1. cloning into the root (git from Debian's packages)"
+debian_root_clone "$root" "$here"
 
 step "2. building the release preset and the .deb natively on arm64 (under emulation)"
 in_root 'cd /root/quavers && bash scripts/install-deps.sh base window package' || failed "2. the build's packages"
