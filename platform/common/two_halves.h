@@ -29,8 +29,8 @@ struct TwoHalves {
     friend constexpr bool operator>=(TwoHalves a, TwoHalves b) { return !(a < b); }
 
     friend constexpr TwoHalves operator+(TwoHalves a, TwoHalves b) {
-        const uint64_t low = a.low + b.low;
-        return {a.high + b.high + (low < a.low ? 1u : 0u), low};
+        const uint64_t sum = a.low + b.low;
+        return {a.high + b.high + (sum < a.low ? 1u : 0u), sum};
     }
     friend constexpr TwoHalves operator-(TwoHalves a, TwoHalves b) {
         return {a.high - b.high - (a.low < b.low ? 1u : 0u), a.low - b.low};
@@ -44,9 +44,9 @@ struct TwoHalves {
         const uint64_t b0 = b.low & Mask, b1 = b.low >> 32;
         const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
         const uint64_t middle = (p00 >> 32) + (p01 & Mask) + (p10 & Mask);
-        const uint64_t low = (middle << 32) | (p00 & Mask);
-        const uint64_t high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32) + a.high * b.low + a.low * b.high;
-        return {high, low};
+        const uint64_t productLow = (middle << 32) | (p00 & Mask);
+        const uint64_t productHigh = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32) + a.high * b.low + a.low * b.high;
+        return {productHigh, productLow};
     }
 
     // Rounds down; the divisor must not be zero. Long division a bit at a
