@@ -18,32 +18,6 @@ using pc::TwoHalves;
 
 constexpr uint64_t Max = ~uint64_t{0};
 
-// Halves that carry, borrow or overflow in each step: around 0, 2^32,
-// 2^63 and 2^64, and the clocks' own constants.
-const uint64_t EdgeHalves[] = {0u,
-                               1u,
-                               2u,
-                               3u,
-                               0xFFFFFFFFu,
-                               0x100000000u,
-                               0x100000001u,
-                               0x7FFFFFFFFFFFFFFFu,
-                               0x8000000000000000u,
-                               0x8000000000000001u,
-                               0xFFFFFFFF00000000u,
-                               Max - 1u,
-                               Max,
-                               359200u,
-                               25175000u * 1000000000u,
-                               0x123456789ABCDEF0u};
-
-std::vector<TwoHalves> EdgeValues() {
-    std::vector<TwoHalves> values;
-    for (uint64_t high : {uint64_t{0}, uint64_t{1}, uint64_t{0xFFFFFFFFu}, uint64_t{0x8000000000000000u}, Max})
-        for (uint64_t low : EdgeHalves) values.push_back({high, low});
-    return values;
-}
-
 struct Known {
     const char* name;
     TwoHalves value;
@@ -94,6 +68,32 @@ TEST(TwoHalves, ClocksAtTheEndOfTime) {
 }
 
 #if defined(__SIZEOF_INT128__)
+// Halves that carry, borrow or overflow in each step: around 0, 2^32,
+// 2^63 and 2^64, and the clocks' own constants.
+const uint64_t EdgeHalves[] = {0u,
+                               1u,
+                               2u,
+                               3u,
+                               0xFFFFFFFFu,
+                               0x100000000u,
+                               0x100000001u,
+                               0x7FFFFFFFFFFFFFFFu,
+                               0x8000000000000000u,
+                               0x8000000000000001u,
+                               0xFFFFFFFF00000000u,
+                               Max - 1u,
+                               Max,
+                               359200u,
+                               25175000u * 1000000000u,
+                               0x123456789ABCDEF0u};
+
+std::vector<TwoHalves> EdgeValues() {
+    std::vector<TwoHalves> values;
+    for (uint64_t high : {uint64_t{0}, uint64_t{1}, uint64_t{0xFFFFFFFFu}, uint64_t{0x8000000000000000u}, Max})
+        for (uint64_t low : EdgeHalves) values.push_back({high, low});
+    return values;
+}
+
 using Native = unsigned __int128;
 
 Native AsNative(TwoHalves v) { return Native{v.high} << 64 | v.low; }
