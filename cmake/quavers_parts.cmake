@@ -1,11 +1,16 @@
-# quavers_part(VAR "what" [PACKAGES pkg...] [PROGRAMS prog...]): a part of
-# the build that needs tools the show itself does not. VAR is a cache
+# quavers_part(VAR "what" [PACKAGES pkg...] [MODULES module...]
+#              [PROGRAMS prog...] [FILES path...] [PARTS VAR...]): a part of
+# the build that needs tools or libraries the show itself does not: CMake
+# packages, pkg-config modules, programs, files, and other parts that must
+# be built for it. A cross build finds only the target's libraries (its
+# toolchain file confines the search), so there a part whose libraries
+# the target lacks is left out the same way. VAR is a cache
 # setting: AUTO (the default) builds the part when everything it needs is
 # found and says what is missing otherwise; ON requires it, and a missing
 # tool stops the configure with its name; OFF leaves the part out. After
 # the call VAR is a plain true or false.
 function(quavers_part var what)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PACKAGES;PROGRAMS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PACKAGES;MODULES;PROGRAMS;FILES;PARTS")
   set(${var} AUTO CACHE STRING "Build ${what}: ON, OFF or AUTO (when its tools are found)")
   set_property(CACHE ${var} PROPERTY STRINGS AUTO ON OFF)
   set(wanted ${${var}})
@@ -15,10 +20,32 @@ function(quavers_part var what)
     return()
   endif()
   set(missing)
+  foreach(part ${arg_PARTS})
+    if(NOT ${part})
+      list(APPEND missing "${part} (a part of this build)")
+    endif()
+  endforeach()
   foreach(package ${arg_PACKAGES})
     find_package(${package} QUIET)
     if(NOT ${package}_FOUND)
       list(APPEND missing "${package} (CMake package)")
+    endif()
+  endforeach()
+  if(arg_MODULES)
+    find_package(PkgConfig QUIET)
+    foreach(module ${arg_MODULES})
+      string(MAKE_C_IDENTIFIER "QUAVERS_MODULE_${module}" module_var)
+      if(PKG_CONFIG_FOUND)
+        pkg_check_modules(${module_var} QUIET ${module})
+      endif()
+      if(NOT ${module_var}_FOUND)
+        list(APPEND missing "${module} (pkg-config module)")
+      endif()
+    endforeach()
+  endif()
+  foreach(file ${arg_FILES})
+    if(NOT EXISTS ${file})
+      list(APPEND missing "${file}")
     endif()
   endforeach()
   foreach(program ${arg_PROGRAMS})

@@ -22,23 +22,6 @@ function(quavers_wine_prefix_tests)
     FIXTURES_CLEANUP wine_prefix ENVIRONMENT "${QUAVERS_WINE_ENVIRONMENT}")
 endfunction()
 
-# GoogleTest for the cross build: Debian packages it for Linux only, so it
-# is built here from Debian's source package (googletest, in
-# /usr/src/googletest), without the project's warning flags.
-function(quavers_googletest)
-  set(source /usr/src/googletest)
-  if(NOT EXISTS ${source}/CMakeLists.txt)
-    message(FATAL_ERROR "the tests under wine: no GoogleTest source in ${source} (Debian package googletest; scripts/deps/windows.txt)")
-  endif()
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  # a subdirectory takes the options in force when it is added
-  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
-  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "")
-  add_subdirectory(${source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${options}")
-endfunction()
-
 # The tests' programs reach the source tree through wine's drive Z:, which
 # is the root of the machine's file system.
 set(QUAVERS_HOST_PATH "Z:")

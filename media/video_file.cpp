@@ -15,7 +15,7 @@ extern "C" {
 
 #include "engine/frame.h"
 #include "media/quoted.h"
-#include "platform/common/vga.h"
+#include "media/video_pixels.h"
 
 namespace pictures {
 namespace {
@@ -71,7 +71,7 @@ struct VideoWriter::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* convert = nullptr;
-    std::vector<uint32_t> rgb;  // the enlarged frame as BGR0, for the conversion to YUV
+    std::vector<uint8_t> rgb;  // the enlarged frame as BGR0, for the conversion to YUV
     int64_t nextPts = 0;
 
     ~State() {
@@ -209,7 +209,7 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     code = av_frame_get_buffer(s.frame, 0);
     if (code < 0) return fail(AvError(code));
     if (s.info->pixels != AV_PIX_FMT_BGR0) {
-        s.rgb.assign(static_cast<size_t>(s.width) * s.height, 0);
+        s.rgb.assign(static_cast<size_t>(s.width) * s.height * 4, 0);
         s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, s.info->pixels,
                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
         if (!s.convert) return fail("no conversion to the encoder's pixels");
@@ -230,20 +230,15 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
 
 bool VideoWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std::string& error) {
     State& s = *state_;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)  // BGR0 in memory order
-        colours[i] = uint32_t{vga::Scale6To8(palette[i][2])} | uint32_t{vga::Scale6To8(palette[i][1])} << 8 |
-            uint32_t{vga::Scale6To8(palette[i][0])} << 16;
+    Bgr0 colours[256];
+    Bgr0Colours(palette, colours);
     int code = av_frame_make_writable(s.frame);
     if (code < 0) return s.Fail(AvError(code), error);
-    uint8_t* target = s.convert ? reinterpret_cast<uint8_t*>(s.rgb.data()) : s.frame->data[0];
+    uint8_t* target = s.convert ? s.rgb.data() : s.frame->data[0];
     const ptrdiff_t stride = s.convert ? ptrdiff_t{s.width} * 4 : s.frame->linesize[0];
     for (int y = 0; y < SourceHeight; ++y) {
         uint8_t* first = target + stride * y * s.scaleY;
-        uint32_t* row = reinterpret_cast<uint32_t*>(first);
-        const uint8_t* source = pixels + y * SourceWidth;
-        for (int x = 0; x < SourceWidth; ++x)
-            for (int k = 0; k < s.scaleX; ++k) *row++ = colours[source[x]];
+        Bgr0Row(pixels + y * SourceWidth, SourceWidth, s.scaleX, colours, first);
         for (int k = 1; k < s.scaleY; ++k) memcpy(first + stride * k, first, static_cast<size_t>(s.width) * 4);
     }
     if (s.convert) {

@@ -35,21 +35,15 @@ done
 step() { echo; echo "== check-fresh-debian: $*"; }
 failed() { echo "check-fresh-debian: FAILED at step: $*" >&2; exit 1; }
 
-# The mirror this machine uses for bookworm (deb822 or one-line sources).
-mirror=$(sed -n 's/^URIs:[[:space:]]*\(\S*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-         grep -v security | head -n1 || true)
-if [ -z "$mirror" ]; then
-  mirror=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\(\S*\)[[:space:]]\+bookworm[[:space:]].*/\2/p' \
-           /etc/apt/sources.list 2>/dev/null | head -n1 || true)
-fi
-[ -n "$mirror" ] || failed "finding the Debian mirror in /etc/apt/sources*"
+# shellcheck source=scripts/debian-root.sh
+source "$here/scripts/debian-root.sh"
+mirror=$(debian_mirror)
 
 command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap >/dev/null; } ||
   failed "installing debootstrap"
 
-mounted=()
 cleanup() {
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
+  debian_root_unmount
   if [ -z "$keep" ] && [ -d "$root" ]; then rm -rf --one-file-system "$root"; fi
 }
 trap cleanup EXIT
@@ -57,26 +51,10 @@ trap cleanup EXIT
 step "making a minimal Debian 12 root in $root from $mirror"
 rm -rf --one-file-system "$root"
 mkdir -p "$root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
-  { tail -n 20 "$root.debootstrap.log" >&2; failed "debootstrap"; }
-# the stock sources: the release, its updates and security
-cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-EOF
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-for fs in proc sys dev dev/pts dev/shm; do
-  mkdir -p "$root/$fs"
-  mount --bind "/$fs" "$root/$fs"
-  mounted+=("$root/$fs")
-done
+debian_root_make "$root" "$mirror"
 
 step "cloning the checkout's HEAD ($(git -C "$here" rev-parse --short HEAD))"
-# a clone has only what is committed, as a user's clone would
-git -C "$here" bundle create "$root/quavers.bundle" HEAD >/dev/null 2>&1 || failed "bundling the checkout"
-chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c \
-  'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null &&
-   git -c advice.detachedHead=false clone -q /quavers.bundle /root/quavers' || failed "cloning into the root (git from Debian's packages)"
+debian_root_clone "$root" "$here"
 
 # A machine whose HTTPS goes through a proxy with its own certificate
 # authority tells Node.js so with NODE_EXTRA_CA_CERTS; the root gets the

@@ -21,6 +21,12 @@
 #include "tests/support/fill_model.h"
 #include "tests/support/guarded_frame.h"
 
+// 100,000 random triangles a case; a build run under an emulator chooses
+// fewer (the golden frames cover the fill there too).
+#ifndef QUAVERS_FILL_PROPERTY_TRIANGLES
+#define QUAVERS_FILL_PROPERTY_TRIANGLES 100000
+#endif
+
 namespace {
 
 using quavers_test::GuardedFrame;
@@ -109,7 +115,7 @@ TEST(FillProperty, ClippedEqualsWholeFrameCutToTheRectangle) {
     std::mt19937 random(20261212);
     GuardedFrame clipped, whole;
     std::vector<uint8_t> expected(64000);
-    constexpr int Triangles = 100000;
+    constexpr int Triangles = QUAVERS_FILL_PROPERTY_TRIANGLES;
     for (int n = 0; n < Triangles; ++n) {
         Case t;
         for (int i = 0; i < 3; ++i) {
@@ -144,7 +150,7 @@ TEST(FillProperty, MatchesTheLiteralModel) {
     std::mt19937 random(1987);
     GuardedFrame actual;
     std::vector<uint8_t> expected(64000);
-    constexpr int Triangles = 100000;
+    constexpr int Triangles = QUAVERS_FILL_PROPERTY_TRIANGLES;
     for (int n = 0; n < Triangles; ++n) {
         Case t;
         // mostly small and medium triangles near the screen, some anywhere

@@ -98,9 +98,10 @@ TEST(RealtimeTicks, FreeRunningClock) {
         ASSERT_LE(ticks[n - 1], 1u) << "frame " << n;
         before += ticks[n - 1];
         // before * 65536 / 1193182 <= (n - 1) * 359200 / 25175000 < (before + 1) * 65536 / 1193182
-        const unsigned __int128 frameTime = static_cast<unsigned __int128>(n - 1) * 359200u * 1193182u;
-        EXPECT_LE(static_cast<unsigned __int128>(before) * 65536u * 25175000u, frameTime) << "frame " << n;
-        EXPECT_GT(static_cast<unsigned __int128>(before + 1) * 65536u * 25175000u, frameTime) << "frame " << n;
+        // (30 s of products stay below 2^50)
+        const uint64_t frameTime = (n - 1) * 359200u * 1193182u;
+        EXPECT_LE(before * 65536u * 25175000u, frameTime) << "frame " << n;
+        EXPECT_GT((before + 1) * 65536u * 25175000u, frameTime) << "frame " << n;
     }
     // about 18.2065 ticks a second
     // (the last frame begins at 29.977 s: 545.78 tick periods)

@@ -8,10 +8,14 @@
 // Beat k falls k * 359200 / 25175000 s after the origin, tick j at
 // j * 65536 / 1193182 s. Times are whole units of 1/perSecond s (10^9 for
 // nanoseconds, 10^6 for microseconds, 100 for a GIF's hundredths); the
-// arithmetic is exact in 128 bits, so any 64-bit time is counted right.
+// arithmetic is exact in 128 bits, so any 64-bit time is counted right:
+// the compiler's unsigned __int128 where it has one, else two 64-bit
+// halves that compute the same (32-bit processors).
 #pragma once
 
 #include <stdint.h>
+
+#include "platform/common/two_halves.h"
 
 namespace pc {
 
@@ -20,7 +24,11 @@ constexpr uint64_t RetraceDots = 800u * 449u;
 constexpr uint64_t TimerHz = 1193182u;
 constexpr uint64_t TimerDivisor = 65536u;
 
+#if defined(__SIZEOF_INT128__)
 using Wide = unsigned __int128;
+#else
+using Wide = TwoHalves;
+#endif
 
 // Beats whose instants lie in (0, t].
 constexpr uint64_t BeatsBy(uint64_t t, uint64_t perSecond) {

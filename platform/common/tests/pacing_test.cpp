@@ -15,7 +15,7 @@ using pacing::TickStep;
 
 // One tick period is 65536 / 1193182 s.
 int64_t TickInstant(uint64_t j) {
-    return static_cast<int64_t>((static_cast<unsigned __int128>(j) * 65536u * 1000000000u + 1193181u) / 1193182u);
+    return static_cast<int64_t>(static_cast<uint64_t>((pc::Wide{j} * 65536u * 1000000000u + 1193181u) / 1193182u));
 }
 
 TEST(TickClock, CountsTickInstantsOnAFixedGrid) {

@@ -123,7 +123,14 @@ std::string CreateFile(const std::string& folder, const std::string& name, std::
         if (where.empty()) continue;
         std::string reason = where + ": every name for " + name + " is taken";
         for (int n = 1; n <= 1000; ++n) {
-            const std::string path = where + "/" + stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+            // appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+            // an overlap in "-" + std::to_string(n) that cannot happen
+            std::string path = where + "/" + stem;
+            if (n > 1) {
+                path += '-';
+                path += std::to_string(n);
+            }
+            path += ".png";
             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 close(fd);
