@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/bench/arguments.h"
 #include "platform/linux/tests/support/pty_session.h"
 
 namespace {
@@ -57,15 +58,18 @@ Run Measure(double rate, double seconds, int columns, int rows) {
 int main(int argc, char** argv) {
     int runs = 3, columns = 160, rows = 50;
     double seconds = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool understood = argc % 2 == 1;
+    for (int i = 1; understood && i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--runs") == 0)
-            runs = atoi(argv[i + 1]);
+            understood = bench::ParseWhole(argv[i + 1], 1, 1000, runs);
         else if (strcmp(argv[i], "--seconds") == 0)
-            seconds = atof(argv[i + 1]);
+            understood = bench::ParseSeconds(argv[i + 1], seconds);
         else if (strcmp(argv[i], "--size") == 0)
-            sscanf(argv[i + 1], "%dx%d", &columns, &rows);
+            understood = bench::ParseSize(argv[i + 1], columns, rows);
+        else
+            understood = false;
     }
-    if (argc % 2 == 0 || runs < 1 || !(seconds > 0) || columns < 1 || rows < 1) {
+    if (!understood) {
         fprintf(stderr, "usage: quavers-terminal-stall-bench [--runs N] [--seconds S] [--size COLUMNSxROWS]\n");
         return 2;
     }

@@ -8,7 +8,6 @@
 // A machine that keeps up shows 70.086 frames and 88.3 steps a second.
 #include <fcntl.h>
 #include <stdio.h>
-#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -16,28 +15,11 @@
 #include <string>
 
 #include "engine/frame.h"
+#include "platform/linux/bench/arguments.h"
 #include "platform/common/pacing.h"
 #include "platform/common/picture_fit.h"
 #include "platform/linux/host.h"
 #include "platform/linux/tests/support/xvfb_server.h"
-
-namespace {
-
-// "WIDTHxHEIGHT", each a whole number; false for anything else.
-bool ParseSize(const char* text, int& width, int& height) {
-    char* end = nullptr;
-    errno = 0;
-    const long w = strtol(text, &end, 10);
-    if (end == text || *end != 'x' || errno != 0) return false;
-    const char* rest = end + 1;
-    const long h = strtol(rest, &end, 10);
-    if (end == rest || *end != '\0' || errno != 0 || w > 65535 || h > 65535) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     double seconds = 10;
@@ -45,11 +27,9 @@ int main(int argc, char** argv) {
     bool understood = argc % 2 == 1;
     for (int i = 1; understood && i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--seconds") == 0) {
-            char* end = nullptr;
-            seconds = strtod(argv[i + 1], &end);
-            understood = end != argv[i + 1] && *end == '\0';
+            understood = bench::ParseSeconds(argv[i + 1], seconds);
         } else if (strcmp(argv[i], "--screen") == 0) {
-            understood = ParseSize(argv[i + 1], width, height);
+            understood = bench::ParseSize(argv[i + 1], width, height);
         } else {
             understood = false;
         }
