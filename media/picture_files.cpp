@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "media/output_file.h"
 #include "media/quoted.h"
@@ -41,8 +42,12 @@ struct PngWriteGuard {
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
+// pixels holds the rows as they are written, or, with blocks, the 320 x 200
+// frame that blocks enlarges to width x height. physAcross and physDown
+// (0: no pHYs chunk) are the pixels per unit across and down.
 bool WritePng(const std::string& path, const uint8_t* pixels, int width, int height, int colourType,
-              const uint8_t (*palette)[3], bool tallPixels, std::string& error) {
+              const uint8_t (*palette)[3], uint32_t physAcross, uint32_t physDown, const PixelBlocks* blocks,
+              std::string& error) {
     PngWriteGuard g;
     if (!g.output.Open(path, error)) return false;
     g.file = fdopen(g.output.Descriptor(), "wb");
@@ -75,12 +80,18 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
         }
         png_set_PLTE(g.png, g.info, colours, 256);
     }
-    // 6 pixels per unit across, 5 down: each pixel is 5 wide and 6 tall.
-    if (tallPixels) png_set_pHYs(g.png, g.info, 6, 5, PNG_RESOLUTION_UNKNOWN);
+    if (physAcross != 0) png_set_pHYs(g.png, g.info, physAcross, physDown, PNG_RESOLUTION_UNKNOWN);
     png_write_info(g.png, g.info);
     const int bytesPerPixel = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : colourType == PNG_COLOR_TYPE_RGBA ? 4 : 3;
-    for (int y = 0; y < height; ++y)
-        png_write_row(g.png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width * bytesPerPixel));
+    std::vector<uint8_t> row(blocks ? static_cast<size_t>(width) : 0);
+    for (int y = 0; y < height; ++y) {
+        if (blocks) {
+            blocks->Row(pixels, y, row.data());
+            png_write_row(g.png, row.data());
+        } else {
+            png_write_row(g.png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width * bytesPerPixel));
+        }
+    }
     png_write_end(g.png, g.info);
     png_destroy_write_struct(&g.png, &g.info);
     g.png = nullptr;
@@ -100,15 +111,31 @@ constexpr uint64_t ShortestDelay = 2;
 
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*palette)[3],
                      bool tallPixels, std::string& error) {
-    return WritePng(path, pixels, width, height, PNG_COLOR_TYPE_PALETTE, palette, tallPixels, error);
+    // 6 pixels per unit across, 5 down: each pixel is 5 wide and 6 tall.
+    return WritePng(path, pixels, width, height, PNG_COLOR_TYPE_PALETTE, palette, tallPixels ? 6 : 0, 5, nullptr,
+                    error);
+}
+
+bool WriteFramePng(const std::string& path, const uint8_t* frame, const uint8_t (*palette)[3], PictureSize size,
+                   std::string& error) {
+    if (!SizeAllowed(size)) {
+        error = "cannot write " + Quoted(path) + ": no picture of " + std::to_string(size.width) + " x " +
+            std::to_string(size.height);
+        return false;
+    }
+    const PixelBlocks blocks(size);
+    uint32_t across = 0, down = 0;
+    PixelsPerUnit(size, across, down);
+    return WritePng(path, frame, size.width, size.height, PNG_COLOR_TYPE_PALETTE, palette, across, down, &blocks,
+                    error);
 }
 
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
-    return WritePng(path, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, false, error);
+    return WritePng(path, rgb, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, 0, nullptr, error);
 }
 
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
-    return WritePng(path, rgba, width, height, PNG_COLOR_TYPE_RGBA, nullptr, false, error);
+    return WritePng(path, rgba, width, height, PNG_COLOR_TYPE_RGBA, nullptr, 0, 0, nullptr, error);
 }
 
 GifWriter::~GifWriter() { Discard(); }
@@ -124,9 +151,17 @@ void GifWriter::Discard() {
     file_ = nullptr;
 }
 
-bool GifWriter::Open(int fd, const std::string& name, std::string& error) {
+bool GifWriter::Open(int fd, const std::string& name, PictureSize size, std::string& error) {
     Discard();
     path_ = name;
+    if (!SizeAllowed(size)) {
+        close(fd);
+        error = "cannot write " + Quoted(name) + ": no GIF of " + std::to_string(size.width) + " x " +
+            std::to_string(size.height);
+        return false;
+    }
+    blocks_ = PixelBlocks(size);
+    row_.assign(static_cast<size_t>(size.width), 0);
     int code = 0;
     GifFileType* gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
@@ -212,7 +247,7 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     bool localColours = false;
     if (written_ == 0) {
         ColorMapObject* map = GifMakeMapObject(256, colours);
-        const int put = EGifPutScreenDesc(gif, Width, Height, 8, 0, map);
+        const int put = EGifPutScreenDesc(gif, blocks_.width(), blocks_.height(), 8, 0, map);
         GifFreeMapObject(map);
         if (put == GIF_ERROR) return Fail(error);
         memcpy(globalPalette_, palette, sizeof globalPalette_);
@@ -245,13 +280,19 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     // disposal 1: leave the frame in place for the next one to draw over
     const uint8_t control[4] = {1 << 2, static_cast<uint8_t>(delay & 0xFF), static_cast<uint8_t>(delay >> 8), 0};
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) return Fail(error);
+    // the rectangle in the enlarged picture: every output pixel of the
+    // frame pixels in it
+    const int outLeft = blocks_.FirstColumn(left), outRight = blocks_.FirstColumn(right + 1) - 1;
+    const int outTop = blocks_.FirstRow(top), outBottom = blocks_.FirstRow(bottom + 1) - 1;
     ColorMapObject* localMap = localColours ? GifMakeMapObject(256, colours) : nullptr;
-    const int put = EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, localMap);
+    const int put =
+        EGifPutImageDesc(gif, outLeft, outTop, outRight - outLeft + 1, outBottom - outTop + 1, false, localMap);
     if (localMap) GifFreeMapObject(localMap);
     if (put == GIF_ERROR) return Fail(error);
-    for (int y = top; y <= bottom; ++y)
-        if (EGifPutLine(gif, const_cast<GifPixelType*>(pixels + y * Width + left), right - left + 1) == GIF_ERROR)
-            return Fail(error);
+    for (int y = outTop; y <= outBottom; ++y) {
+        blocks_.Row(pixels, y, row_.data());
+        if (EGifPutLine(gif, row_.data() + outLeft, outRight - outLeft + 1) == GIF_ERROR) return Fail(error);
+    }
     ++written_;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "media/pixel_blocks.h"
 
 namespace pictures {
 
@@ -31,13 +32,29 @@ using Palette6 = uint8_t[256][3];
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*palette)[3],
                      bool tallPixels, std::string& error);
 
+// Writes the 320 x 200 frame enlarged to size by whole pixels (see
+// PixelBlocks) as an indexed PNG, with the pixel's shape at that size in
+// pHYs (1:1 at 640 x 480 and 1600 x 1200, the PC's 5:6 at 320 x 200).
+// Written and put in place as WriteIndexedPng does.
+bool WriteFramePng(const std::string& path, const uint8_t* frame, const uint8_t (*palette)[3], PictureSize size,
+                   std::string& error);
+
+// The size a picture of a frame takes unless asked otherwise: 4:3 with
+// square pixels, each frame pixel a 5 x 6 block.
+constexpr PictureSize DefaultPngSize{1600, 1200};
+// The size a GIF takes unless asked otherwise: 4:3 with square pixels,
+// columns doubled and rows 2, 3, 2, 3, 2 times (a GIF cannot pack repeated
+// rows, so it stays small).
+constexpr PictureSize DefaultGifSize{640, 480};
+
 // Writes 8-bit RGB pixels as a PNG (diff pictures).
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
 
 // Writes 8-bit RGBA pixels, alpha not premultiplied, as a PNG (icons).
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
 
-// An animated GIF of 320 x 200 frames, looping for ever. Each frame is
+// An animated GIF of 320 x 200 frames enlarged to a size by whole pixels
+// (see PixelBlocks), looping for ever. Each frame is
 // given with the time it appears, in hundredths of a second from the start
 // (the GIF's unit), and stays until the next one appears or the animation
 // ends. Browsers play any delay under 2/100 s far slower (as 1/10 s), so
@@ -52,8 +69,8 @@ class GifWriter {
 public:
     ~GifWriter();  // closes an unfinished file
     // Writes to fd, which it owns from now on (closed even on failure);
-    // name is for the messages.
-    bool Open(int fd, const std::string& name, std::string& error);
+    // name is for the messages; size must be SizeAllowed.
+    bool Open(int fd, const std::string& name, PictureSize size, std::string& error);
     bool AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uint64_t startCentiseconds, std::string& error);
     // Writes what is held back and ends the animation at endCentiseconds.
     // A GIF needs one frame at least: with none, Close fails.
@@ -75,6 +92,8 @@ private:
     std::string path_;
     std::vector<Held> held_;  // frames whose delay is not known yet, at most 2
     std::vector<uint8_t> previous_;
+    PixelBlocks blocks_{PictureSize{}};
+    std::vector<uint8_t> row_;  // one output row
     uint8_t globalPalette_[256][3] = {};
     uint64_t written_ = 0;
 };

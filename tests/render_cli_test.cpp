@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderHeap,
                                            HeapCase{"68096", 0}));
 
 // An argument vector, the exit code, the stream that must say something
-// and the first line it says; bad arguments add the usage line.
+// and the first line it says; bad arguments add a line that points at
+// --help, as GNU programs do.
 struct ArgumentCase {
     std::vector<std::string> arguments;
     int exitCode;
@@ -124,8 +125,9 @@ TEST_P(RenderArguments, ExitCodeAndFirstLine) {
     const std::string first = said.substr(0, said.find('\n'));
     EXPECT_TRUE(std::regex_match(first, std::regex(c.firstLine))) << "first line: " << first;
     if (c.exitCode == 2) {
-        // the reason, then how to call; no file made
-        EXPECT_TRUE(std::regex_match(said, std::regex("quavers-render: [^\n]*\nusage: quavers-render [^\n]*\n")))
+        // the reason, then where to read more; no file made
+        EXPECT_TRUE(std::regex_match(
+            said, std::regex("quavers-render: [^\n]*\nTry 'quavers-render --help' for more information\\.\n")))
             << said;
         EXPECT_TRUE(std::filesystem::is_empty(work));
     }
@@ -137,41 +139,57 @@ const char Version[] = "quavers-render [0-9]+\\.[0-9]+\\.[0-9]+";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderArguments,
     ::testing::Values(
-        ArgumentCase{{"--help"}, 0, true, "The show on a modelled PC .*"},
-        ArgumentCase{{"-h"}, 0, true, "The show on a modelled PC .*"}, ArgumentCase{{"--version"}, 0, true, Version},
-        ArgumentCase{{"--ticks", "0*2"}, 0, true, Farewell1}, ArgumentCase{{"--ticks=0*2"}, 0, true, Farewell1},
+        ArgumentCase{{"--help"}, 0, true, "Usage: quavers-render .*"},
+        ArgumentCase{{"-h"}, 0, true, "Usage: quavers-render .*"}, ArgumentCase{{"--version"}, 0, true, Version},
+        ArgumentCase{{"--vers"}, 0, true, Version}, ArgumentCase{{"--ticks", "0*2"}, 0, true, Farewell1},
+        ArgumentCase{{"--ticks=0*2"}, 0, true, Farewell1},
         ArgumentCase{{"--realtime=0.1", "--quiet"}, 0, true, Farewell1},
         ArgumentCase{{}, 2, false, "quavers-render: give --ticks or --realtime"},
-        ArgumentCase{{"--ticks"}, 2, false, "quavers-render: --ticks needs a value"},
-        ArgumentCase{{"--ticks", "0", "--gif"}, 2, false, "quavers-render: --gif needs a value"},
-        ArgumentCase{{"--bogus", "1"}, 2, false, "quavers-render: unknown option '--bogus'"},
-        ArgumentCase{{"--ticks", "0", "--bogus"}, 2, false, "quavers-render: unknown option '--bogus'"},
-        ArgumentCase{{"--ticks", "0", "--bogus=3"}, 2, false, "quavers-render: unknown option '--bogus'"},
-        ArgumentCase{{"--ticks", "0", "-x"}, 2, false, "quavers-render: unknown option '-x'"},
-        ArgumentCase{{"--ticks", "0", "--quiet=1"}, 2, false, "quavers-render: --quiet takes no value"},
+        // getopt_long's complaints, worded as GNU programs word them
+        ArgumentCase{{"--ticks"}, 2, false, "quavers-render: option '--ticks' requires an argument"},
+        ArgumentCase{{"--ticks", "0", "--gif"}, 2, false, "quavers-render: option '--gif' requires an argument"},
+        ArgumentCase{{"--tic"}, 2, false, "quavers-render: option '--ticks' requires an argument"},
+        ArgumentCase{{"--bogus", "1"}, 2, false, "quavers-render: unrecognized option '--bogus'"},
+        ArgumentCase{{"--ticks", "0", "--bogus"}, 2, false, "quavers-render: unrecognized option '--bogus'"},
+        ArgumentCase{{"--ticks", "0", "--bogus=3"}, 2, false, "quavers-render: unrecognized option '--bogus=3'"},
+        ArgumentCase{{"--ticks", "0", "-x"}, 2, false, "quavers-render: invalid option -- 'x'"},
+        ArgumentCase{
+            {"--ticks", "0", "--quiet=1"}, 2, false, "quavers-render: option '--quiet' doesn't allow an argument"},
+        ArgumentCase{
+            {"--ticks", "0", "--qui=1"}, 2, false, "quavers-render: option '--quiet' doesn't allow an argument"},
+        ArgumentCase{{"--help=1"}, 2, false, "quavers-render: option '--help' doesn't allow an argument"},
+        ArgumentCase{{"--ticks", "0", "--s", "2x2"},
+                     2,
+                     false,
+                     "quavers-render: option '--s' is ambiguous; possibilities: '--scale' '--size'"},
         ArgumentCase{{"--ticks", "0", "stray"}, 2, false, "quavers-render: unexpected argument 'stray'"},
-        ArgumentCase{{"--ticks", "x"}, 2, false, "quavers-render: --ticks 'x': .*"},
-        ArgumentCase{{"--ticks", "1,"}, 2, false, "quavers-render: --ticks '1,': .*"},
-        ArgumentCase{{"--ticks", "0*0"}, 2, false, "quavers-render: --ticks '0\\*0': .*"},
-        ArgumentCase{{"--ticks", "-1"}, 2, false, "quavers-render: --ticks '-1': .*"},
+        ArgumentCase{{"--ticks", "x"}, 2, false, "quavers-render: invalid tick list 'x': .*"},
+        ArgumentCase{{"--ticks", "1,"}, 2, false, "quavers-render: invalid tick list '1,': .*"},
+        ArgumentCase{{"--ticks", "0*0"}, 2, false, "quavers-render: invalid tick list '0\\*0': .*"},
+        ArgumentCase{{"--ticks", "-1"}, 2, false, "quavers-render: invalid tick list '-1': .*"},
         // a newline in an argument cannot split the message
-        ArgumentCase{{"--ticks", "1\n2"}, 2, false, "quavers-render: --ticks '1\\\\n2': .*"},
+        ArgumentCase{{"--ticks", "1\n2"}, 2, false, "quavers-render: invalid tick list '1\\\\n2': .*"},
         ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "a'b\x1b"},
                      2,
                      false,
-                     "quavers-render: --fps 'a\\\\'b\\\\x1B': .*"},
+                     "quavers-render: invalid rate 'a\\\\'b\\\\x1B': .*"},
         ArgumentCase{
             {"--ticks", "0", "--realtime", "1"}, 2, false, "quavers-render: give one of --ticks and --realtime, once"},
-        ArgumentCase{{"--realtime", "0"}, 2, false, "quavers-render: --realtime '0': .*"},
-        ArgumentCase{{"--realtime", "abc"}, 2, false, "quavers-render: --realtime 'abc': .*"},
-        ArgumentCase{{"--ticks", "0", "--heap", "x"}, 2, false, "quavers-render: --heap 'x': .*"},
-        ArgumentCase{{"--ticks", "0", "--heap", "-1"}, 2, false, "quavers-render: --heap '-1': .*"},
+        ArgumentCase{{"--realtime", "0"}, 2, false, "quavers-render: invalid time '0': .*"},
+        ArgumentCase{{"--realtime", "abc"}, 2, false, "quavers-render: invalid time 'abc': .*"},
+        ArgumentCase{{"--ticks", "0", "--heap", "x"}, 2, false, "quavers-render: invalid heap 'x': .*"},
+        ArgumentCase{{"--ticks", "0", "--heap", "-1"}, 2, false, "quavers-render: invalid heap '-1': .*"},
         ArgumentCase{{"--raw", "x.raw"}, 2, false, "quavers-render: give --ticks or --realtime"},
-        ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "0"}, 2, false, "quavers-render: --fps '0': .*"},
-        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "0.5"}, 2, false, "quavers-render: --fps '0.5': .*"},
-        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "241"}, 2, false, "quavers-render: --fps '241': .*"},
         ArgumentCase{
-            {"--ticks", "0", "--video", "x.mkv", "--fps", "60.0001"}, 2, false, "quavers-render: --fps '60.0001': .*"},
+            {"--ticks", "0", "--gif", "x.gif", "--fps", "0"}, 2, false, "quavers-render: invalid rate '0': .*"},
+        ArgumentCase{
+            {"--ticks", "0", "--video", "x.mkv", "--fps", "0.5"}, 2, false, "quavers-render: invalid rate '0.5': .*"},
+        ArgumentCase{
+            {"--ticks", "0", "--video", "x.mkv", "--fps", "241"}, 2, false, "quavers-render: invalid rate '241': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--fps", "60.0001"},
+                     2,
+                     false,
+                     "quavers-render: invalid rate '60.0001': .*"},
         // a GIF cannot keep the PC's rate: browsers slow delays under 2/100 s
         ArgumentCase{{"--ticks", "0", "--gif", "x.gif", "--fps", "70.086"},
                      2,
@@ -179,28 +197,57 @@ INSTANTIATE_TEST_SUITE_P(
                      "quavers-render: --fps: a GIF plays at most 50 .*"},
         ArgumentCase{
             {"--ticks", "0", "--fps", "25"}, 2, false, "quavers-render: --fps sets the rate of --gif or --video"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "0x1"},
+                     2,
+                     false,
+                     "quavers-render: invalid scale '0x1': .*"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "13x1"},
+                     2,
+                     false,
+                     "quavers-render: invalid scale '13x1': .*"},
         ArgumentCase{
-            {"--ticks", "0", "--video", "x.mkv", "--scale", "0x1"}, 2, false, "quavers-render: --scale '0x1': .*"},
-        ArgumentCase{
-            {"--ticks", "0", "--video", "x.mkv", "--scale", "13x1"}, 2, false, "quavers-render: --scale '13x1': .*"},
-        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--scale", "2"}, 2, false, "quavers-render: --scale '2': .*"},
-        ArgumentCase{{"--ticks", "0", "--scale", "2x2"}, 2, false, "quavers-render: --scale enlarges a --video only"}));
+            {"--ticks", "0", "--video", "x.mkv", "--scale", "2"}, 2, false, "quavers-render: invalid scale '2': .*"},
+        // --scale and --size reach every output; the size runs from the
+        // frame's own to 12 times it each way
+        ArgumentCase{{"--ticks", "0", "--scale", "2x2"}, 0, true, Farewell1},
+        ArgumentCase{{"--ticks", "0", "--size", "640x480"}, 0, true, Farewell1},
+        ArgumentCase{{"--ticks", "0", "--size", "320x200"}, 0, true, Farewell1},
+        ArgumentCase{{"--ticks", "0", "--size", "3840x2400"}, 0, true, Farewell1},
+        ArgumentCase{{"--ticks", "0", "--size", "319x200"}, 2, false, "quavers-render: invalid size '319x200': .*"},
+        ArgumentCase{{"--ticks", "0", "--size", "320x199"}, 2, false, "quavers-render: invalid size '320x199': .*"},
+        ArgumentCase{{"--ticks", "0", "--size", "3841x480"}, 2, false, "quavers-render: invalid size '3841x480': .*"},
+        ArgumentCase{{"--ticks", "0", "--size", "640x2401"}, 2, false, "quavers-render: invalid size '640x2401': .*"},
+        ArgumentCase{{"--ticks", "0", "--size", "640x"}, 2, false, "quavers-render: invalid size '640x': .*"},
+        ArgumentCase{{"--ticks", "0", "--size", "99999999999999999999x480"},
+                     2,
+                     false,
+                     "quavers-render: invalid size '99999999999999999999x480': .*"},
+        ArgumentCase{{"--ticks", "0", "--scale", "2x2", "--size", "640x480"},
+                     2,
+                     false,
+                     "quavers-render: give one of --scale and --size"},
+        // a video keeps whole multiples
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--size", "640x480"},
+                     2,
+                     false,
+                     "quavers-render: --size 640x480: a video's size is a whole multiple of 320 x 200"}));
 
-// Every option has its own line in --help, and the usage names it.
+// Every option has its own line in --help, and the usage at its top names
+// it.
 TEST_F(RenderCli, HelpListsEveryOption) {
     const Result r = RunRender({"--help"}, directory);
     ASSERT_EQ(r.exitCode, 0);
     for (const char* option :
          {"--ticks LIST", "--realtime SECONDS", "--raw FILE", "--png DIR", "--gif FILE", "--video FILE", "--fps RATE",
-          "--scale WxH", "--heap BYTES", "--quiet", "--help", "--version"}) {
+          "--scale WxH", "--size WxH", "--heap BYTES", "--quiet", "--help", "--version"}) {
         EXPECT_TRUE(std::regex_search(r.out, std::regex(std::string("\n  (-h, )?") + option + " ")))
             << option << " has no line of its own";
     }
-    const Result bad = RunRender({}, directory);
-    for (const char* option :
-         {"--ticks", "--realtime", "--raw", "--png", "--gif", "--video", "--fps", "--scale", "--heap", "--quiet"})
-        EXPECT_TRUE(std::regex_search(bad.err, std::regex(std::string(option) + "[ \\]]")))
-            << option << " missing from " << bad.err;
+    const std::string usage = r.out.substr(0, r.out.find("\nThe show"));
+    for (const char* option : {"--ticks", "--realtime", "--raw", "--png", "--gif", "--video", "--fps", "--scale",
+                               "--size", "--heap", "--quiet"})
+        EXPECT_TRUE(std::regex_search(usage, std::regex(std::string(option) + "[ \\]]")))
+            << option << " missing from " << usage;
 }
 
 class RenderUnwritable : public RenderCli, public ::testing::WithParamInterface<std::vector<std::string>> {};
@@ -247,6 +294,65 @@ TEST_F(RenderCli, RawFramesAndFarewell) {
         EXPECT_EQ(0, memcmp(bytes.data() + n * 64000, frames[n].data(), 64000)) << "frame " << n + 1;
 }
 
+// A picture's size and how it enlarges the frame: each frame column is
+// repeated by the next number of `across` (the list taken again and
+// again), each row by the next of `down`; pHYs holds physX:physY.
+struct SizeCase {
+    std::vector<std::string> arguments;  // --scale or --size; none: the default
+    int width, height;
+    std::vector<int> across, down;
+    uint32_t physX, physY;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+    for (const std::string& a : c.arguments) *os << " [" << a << "]";
+}
+
+// The frame (320 x 200 indices) as a picture of the case's size.
+std::vector<uint8_t> Enlarged(const std::vector<uint8_t>& frame, const SizeCase& c) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < 200; ++y)
+        for (int k = 0; k < c.down[y % c.down.size()]; ++k)
+            for (int x = 0; x < 320; ++x) out.insert(out.end(), c.across[x % c.across.size()], frame[y * 320 + x]);
+    return out;
+}
+
+const SizeCase PictureSizes[] = {
+    // the PC's own pixels, 5 wide and 6 tall: 6 per unit across for every 5 down
+    {{"--scale", "1x1"}, 320, 200, {1}, {1}, 6, 5},
+    {{"--size", "320x200"}, 320, 200, {1}, {1}, 6, 5},
+    // 4:3 with square pixels: 5 x 6 blocks
+    {{"--scale", "5x6"}, 1600, 1200, {5}, {6}, 1, 1},
+    // 4:3 with square pixels: columns twice, rows in a fixed pattern
+    {{"--size", "640x480"}, 640, 480, {2}, {2, 3, 2, 3, 2}, 1, 1},
+    // 640 x 600: 3 x 640 : 4 x 600
+    {{"--scale", "2x3"}, 640, 600, {2}, {3}, 4, 5},
+    // 1.5 columns a frame pixel, 1.2 rows
+    {{"--size", "480x240"}, 480, 240, {1, 2}, {1, 1, 2, 1, 1}, 3, 2},
+};
+
+class RenderRawSizes : public RenderCli, public ::testing::WithParamInterface<SizeCase> {};
+
+// Raw frames keep the PC's 320 x 200 unless asked: enlarged, each frame is
+// the enlarged picture's indices.
+TEST_P(RenderRawSizes, EachFrameEnlarged) {
+    const SizeCase& c = GetParam();
+    const std::string raw = directory + "/frames.raw";
+    std::vector<std::string> arguments = {"--ticks", "0,9", "--raw", raw};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result r = RunRender(arguments, directory);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = ReadWholeFile(raw);
+    const size_t frameBytes = static_cast<size_t>(c.width) * c.height;
+    ASSERT_EQ(bytes.size(), 2 * frameBytes);
+    const std::vector<std::vector<uint8_t>> frames = FramesOf({0, 9});
+    for (size_t n = 0; n < 2; ++n)
+        EXPECT_TRUE(std::vector<uint8_t>(bytes.begin() + n * frameBytes, bytes.begin() + (n + 1) * frameBytes) ==
+                    Enlarged(frames[n], c))
+            << "frame " << n + 1;
+}
+
 TEST_F(RenderCli, RealtimeShowsTheRefreshesOfTheSpan) {
     const std::string raw = directory + "/frames.raw";
     const Result r = RunRender({"--realtime", "1", "--raw", raw}, directory);
@@ -256,10 +362,39 @@ TEST_F(RenderCli, RealtimeShowsTheRefreshesOfTheSpan) {
     EXPECT_EQ(ReadWholeFile(raw).size(), 70u * 64000u);
 }
 
+class RenderPngSizes : public RenderCli, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RenderPngSizes, EveryFramePixelAsWholePixels) {
+    const SizeCase& c = GetParam();
+    const std::string pictures = directory + "/pictures";
+    std::vector<std::string> arguments = {"--ticks", "0,7", "--png", pictures};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result r = RunRender(arguments, directory);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::vector<uint8_t>> frames = FramesOf({0, 7});
+    for (uint32_t n = 1; n <= 2; ++n) {
+        char name[32];
+        snprintf(name, sizeof name, "/frame_%06u.png", n);
+        quavers_test::PngFile png;
+        std::string error;
+        ASSERT_TRUE(quavers_test::ReadPng(pictures + name, png, error)) << error;
+        EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+        ASSERT_EQ(png.width, c.width);
+        ASSERT_EQ(png.height, c.height);
+        ASSERT_TRUE(png.hasPhys);
+        EXPECT_EQ(png.physX * c.physY, png.physY * c.physX) << png.physX << ":" << png.physY;
+        EXPECT_TRUE(png.pixels == Enlarged(frames[n - 1], c)) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderPngSizes,
+                         ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0], PictureSizes[1],
+                                           PictureSizes[2], PictureSizes[3], PictureSizes[4], PictureSizes[5]));
+
 TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
     const std::string pictures = directory + "/pictures";
     const std::vector<uint32_t> ticks = {0, 0, 5};
-    const Result r = RunRender({"--ticks", "0*2,5", "--png", pictures}, directory);
+    const Result r = RunRender({"--ticks", "0*2,5", "--png", pictures, "--scale", "1x1"}, directory);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, Farewell());
     const std::vector<std::vector<uint8_t>> frames = FramesOf(ticks);
@@ -293,12 +428,12 @@ TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
 
 // The GIF's pictures as a viewer composes them, with their delays.
 struct GifPlay {
-    std::vector<std::vector<uint8_t>> canvases;  // 320 x 200 x RGB after each image
+    std::vector<std::vector<uint8_t>> canvases;  // width x height x RGB after each image
     std::vector<int> delays;                     // hundredths of a second
     std::string error;
 };
 
-GifPlay PlayGif(const std::string& path) {
+GifPlay PlayGif(const std::string& path, int width = 320, int height = 200) {
     GifPlay play;
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -306,12 +441,12 @@ GifPlay PlayGif(const std::string& path) {
         play.error = GifErrorString(error);
         return play;
     }
-    if (DGifSlurp(gif) != GIF_OK || gif->SWidth != 320 || gif->SHeight != 200) {
-        play.error = "not a 320 x 200 GIF";
+    if (DGifSlurp(gif) != GIF_OK || gif->SWidth != width || gif->SHeight != height) {
+        play.error = "not a " + std::to_string(width) + " x " + std::to_string(height) + " GIF";
         DGifCloseFile(gif, &error);
         return play;
     }
-    std::vector<uint8_t> canvas(320 * 200 * 3, 0);
+    std::vector<uint8_t> canvas(static_cast<size_t>(width) * height * 3, 0);
     for (int n = 0; n < gif->ImageCount && play.error.empty(); ++n) {
         GraphicsControlBlock gcb;
         if (DGifSavedExtensionToGCB(gif, n, &gcb) != GIF_OK) {
@@ -321,7 +456,7 @@ GifPlay PlayGif(const std::string& path) {
         const SavedImage& image = gif->SavedImages[n];
         const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         const GifImageDesc& d = image.ImageDesc;
-        if (!map || d.Interlace || d.Left < 0 || d.Top < 0 || d.Left + d.Width > 320 || d.Top + d.Height > 200) {
+        if (!map || d.Interlace || d.Left < 0 || d.Top < 0 || d.Left + d.Width > width || d.Top + d.Height > height) {
             play.error = "image " + std::to_string(n) + " is malformed";
             break;
         }
@@ -329,7 +464,7 @@ GifPlay PlayGif(const std::string& path) {
             for (int x = 0; x < d.Width; ++x) {
                 const int index = image.RasterBits[y * d.Width + x];
                 if (index == gcb.TransparentColor) continue;
-                uint8_t* c = &canvas[((d.Top + y) * 320 + d.Left + x) * 3];
+                uint8_t* c = &canvas[((d.Top + y) * width + d.Left + x) * 3];
                 c[0] = map->Colors[index].Red;
                 c[1] = map->Colors[index].Green;
                 c[2] = map->Colors[index].Blue;
@@ -341,8 +476,10 @@ GifPlay PlayGif(const std::string& path) {
     return play;
 }
 
+// Whether an RGB canvas shows the indexed picture (any size).
 bool ShowsFrame(const std::vector<uint8_t>& canvas, const std::vector<uint8_t>& frame) {
-    for (int p = 0; p < 64000; ++p) {
+    if (canvas.size() != frame.size() * 3) return false;
+    for (size_t p = 0; p < frame.size(); ++p) {
         uint8_t rgb[3];
         ShowColour(frame[p], rgb);
         if (canvas[p * 3] != rgb[0] || canvas[p * 3 + 1] != rgb[1] || canvas[p * 3 + 2] != rgb[2]) return false;
@@ -381,7 +518,7 @@ TEST_P(RenderGifRates, FramesAndDelaysOfADisplayAtTheRate) {
     ticks.insert(ticks.end(), 40, 0);
     ticks.push_back(255);
     ticks.insert(ticks.end(), 20, 1);
-    std::vector<std::string> arguments = {"--ticks", "0*100,3,0*40,255,1*20", "--gif", path};
+    std::vector<std::string> arguments = {"--ticks", "0*100,3,0*40,255,1*20", "--gif", path, "--scale", "1x1"};
     if (c.fps) arguments.insert(arguments.end(), {"--fps", c.fps});
     const Result r = RunRender(arguments, directory);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -424,6 +561,36 @@ INSTANTIATE_TEST_SUITE_P(Rates, RenderGifRates,
                                            GifRateCase{"25", 25, 1}, GifRateCase{"30", 30, 1},
                                            GifRateCase{"12.5", 25, 2}, GifRateCase{"49.999", 49999, 1000}));
 
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderRawSizes,
+                         ::testing::Values(SizeCase{{}, 320, 200, {1}, {1}, 6, 5}, PictureSizes[2], PictureSizes[3]));
+
+class RenderGifSizes : public RenderCli, public ::testing::WithParamInterface<SizeCase> {};
+
+// Each image the viewer composes is the frame enlarged: the rectangles that
+// changed land on whole blocks, whatever the size.
+TEST_P(RenderGifSizes, EveryImageTheFrameEnlarged) {
+    const SizeCase& c = GetParam();
+    const std::string path = directory + "/show.gif";
+    const std::vector<uint32_t> ticks = {0, 0, 0, 2, 2, 40, 255, 3};
+    std::vector<std::string> arguments = {"--ticks", "0*3,2*2,40,255,3", "--gif", path, "--fps", "25"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result r = RunRender(arguments, directory);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const GifPlay play = PlayGif(path, c.width, c.height);
+    ASSERT_EQ(play.error, "");
+    const std::vector<std::vector<uint8_t>> frames = FramesOf(ticks);
+    const DisplayModel display{25, 1};
+    ASSERT_GE(play.canvases.size(), 3u);
+    for (size_t j = 0; j < play.canvases.size(); ++j) {
+        const uint64_t n = display.FrameAt(j);
+        EXPECT_TRUE(ShowsFrame(play.canvases[j], Enlarged(frames[n - 1], c))) << "image " << j << ", frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderGifSizes,
+                         ::testing::Values(SizeCase{{}, 640, 480, {2}, {2, 3, 2, 3, 2}, 1, 1}, PictureSizes[0],
+                                           PictureSizes[2], PictureSizes[4], PictureSizes[5]));
+
 // Every file is made with the mode that the process umask leaves.
 class RenderFileModes : public RenderCli, public ::testing::WithParamInterface<mode_t> {};
 
@@ -460,7 +627,7 @@ TEST_P(RenderBrokenOutput, FilesCompleteAndExit1) {
     ChildOptions options;
     options.standardOutput = GetParam();
     const std::string raw = directory + "/f.raw", gif = directory + "/f.gif";
-    const Result r = RunRender({"--ticks", "0*5", "--raw", raw, "--gif", gif}, directory, options);
+    const Result r = RunRender({"--ticks", "0*5", "--raw", raw, "--gif", gif, "--scale", "1x1"}, directory, options);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(std::regex_match(r.err, std::regex("quavers-render: cannot write to standard output: [^\n]+\n")))
         << r.err;

@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "media/output_file.h"
 #include "media/picture_files.h"
@@ -25,6 +27,7 @@
 #include "platform/common/display_rate.h"
 #include "platform/common/pc_clocks.h"
 #include "platform/headless/headless_host.h"
+#include "platform/linux/gnu_options.h"
 
 #ifndef QUAVERS_VERSION
 #error "QUAVERS_VERSION comes from the project's version"
@@ -32,25 +35,31 @@
 
 namespace {
 
-const char Usage[] =
-    "usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE] "
-    "[--video FILE] [--fps RATE] [--scale WxH] [--heap BYTES] [--quiet]";
-
 const char Help[] =
+    "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE]\n"
+    "                      [--video FILE] [--fps RATE] [--scale WxH | --size WxH] [--heap BYTES] [--quiet]\n"
     "The show on a modelled PC with no screen, written to files. The farewell lines go to\n"
     "standard output as the program writes them.\n"
     "\n"
     "  --ticks LIST        timer ticks before each frame, N or N*K (K frames of N), comma-separated;\n"
     "                      Esc goes down at the last listed frame\n"
     "  --realtime SECONDS  the ticks of a PC that shows every frame at 70.086 Hz, for that long\n"
-    "  --raw FILE          every frame, 64000 palette indices each, one after another\n"
-    "  --png DIR           every frame as an indexed PNG (DIR/frame_NNNNNN.png) with 5:6 pixels\n"
-    "  --gif FILE          an animated GIF at the show's pace, as a display at --fps would show it\n"
+    "  --raw FILE          every frame, its palette indices one after another (320 x 200:\n"
+    "                      64000 bytes a frame)\n"
+    "  --png DIR           every frame as an indexed PNG (DIR/frame_NNNNNN.png), 1600 x 1200\n"
+    "  --gif FILE          an animated GIF at the show's pace, as a display at --fps would show\n"
+    "                      it, 640 x 480\n"
     "  --video FILE        a video: .mkv (FFV1, lossless), .mp4 (H.264), .webm (VP9)\n"
     "  --fps RATE          frames a second of the GIF and the video, 1 to 240 (a GIF at most 50);\n"
     "                      default 50 for the GIF and the PC's 70.086 (exactly) for the video\n"
-    "  --scale WxH         enlarge the video W times across and H times down, 1 to 12 each\n"
-    "                      (default 5x6 for .mp4: square pixels, 4:3; 1x1 otherwise)\n"
+    "  --scale WxH         enlarge every output W times across and H times down, 1 to 12 each;\n"
+    "                      1x1 is the PC's own 320 x 200\n"
+    "  --size WxH          every output W x H pixels, 320x200 to 3840x2400 (a video: a whole\n"
+    "                      multiple of 320 x 200)\n"
+    "                      Without either: PNG 1600 x 1200, GIF 640 x 480, .mp4 1600 x 1200,\n"
+    "                      all 4:3 with square pixels; raw, .mkv and .webm 320 x 200 (the\n"
+    "                      videos with the PC's 5:6 pixel aspect). Each frame pixel becomes\n"
+    "                      whole pixels, its colour exact.\n"
     "  --heap BYTES        memory the modelled PC offers, 0 to 655360 (default 655360)\n"
     "  --quiet             no progress bar on a terminal\n"
     "  -h, --help          this help\n"
@@ -103,7 +112,7 @@ const char* SignalName(int number) {
 }
 
 int BadArguments(const std::string& why) {
-    fprintf(stderr, "quavers-render: %s\n%s\n", OneLine(why).c_str(), Usage);
+    fprintf(stderr, "quavers-render: %s\n%s\n", OneLine(why).c_str(), gnu::TryHelp("quavers-render").c_str());
     return 2;
 }
 
@@ -186,6 +195,20 @@ bool ParseScale(const char* text, int& across, int& down) {
     return true;
 }
 
+// "WxH": a picture size in pixels, from 320 x 200 to 12 times that.
+bool ParseSize(const char* text, pictures::PictureSize& size) {
+    char* end = nullptr;
+    if (*text < '0' || *text > '9') return false;
+    const unsigned long w = strtoul(text, &end, 10);
+    if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
+    const unsigned long h = strtoul(end + 1, &end, 10);
+    if (*end != 0 || w > 100000 || h > 100000) return false;
+    const pictures::PictureSize asked{static_cast<int>(w), static_cast<int>(h)};
+    if (!pictures::SizeAllowed(asked)) return false;
+    size = asked;
+    return true;
+}
+
 double SecondsSince(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -236,7 +259,10 @@ private:
 struct Outputs {
     OutputFile raw;
     std::string rawPath;
+    std::unique_ptr<pictures::PixelBlocks> rawBlocks;  // null: the frame as it is
+    std::vector<uint8_t> rawFrame;                     // the enlarged frame
     std::string pngDirectory;
+    pictures::PictureSize pngSize;
     bool pngDirectoryMade = false;  // by this run
     uint32_t pngWritten = 0;
     OutputFile gifFile;
@@ -263,16 +289,25 @@ uint64_t RefreshCount(uint32_t n, pc::RefreshRate rate) {
 }
 
 bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3], uint32_t n) {
-    if (out.raw.Descriptor() >= 0 && !WriteEvery(out.raw.Descriptor(), frame, FrameBytes)) {
-        out.error = "cannot write " + Quoted(out.rawPath) + ": " + strerror(errno);
-        return false;
+    if (out.raw.Descriptor() >= 0) {
+        const uint8_t* bytes = frame;
+        size_t count = FrameBytes;
+        if (out.rawBlocks) {
+            const pictures::PixelBlocks& blocks = *out.rawBlocks;
+            for (int y = 0; y < blocks.height(); ++y)
+                blocks.Row(frame, y, out.rawFrame.data() + static_cast<size_t>(y) * blocks.width());
+            bytes = out.rawFrame.data();
+            count = out.rawFrame.size();
+        }
+        if (!WriteEvery(out.raw.Descriptor(), bytes, count)) {
+            out.error = "cannot write " + Quoted(out.rawPath) + ": " + strerror(errno);
+            return false;
+        }
     }
     if (!out.pngDirectory.empty()) {
         char name[32];
         snprintf(name, sizeof name, "/frame_%06u.png", n);
-        if (!pictures::WriteIndexedPng(out.pngDirectory + name, frame, pictures::Width, pictures::Height, palette, true,
-                                       out.error))
-            return false;
+        if (!pictures::WriteFramePng(out.pngDirectory + name, frame, palette, out.pngSize, out.error)) return false;
         out.pngWritten = n;
     }
     if (out.gifOpen && RefreshCount(n, out.gifRate) > 0 &&
@@ -363,45 +398,38 @@ int main(int argc, char** argv) {
     if (!HoldStandardDescriptors()) return 1;
     signal(SIGPIPE, SIG_IGN);
 
-    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, Fps, Scale, Heap, Quiet, Version };
+    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, Fps, Scale, Size, Heap, Quiet, Version };
     static const option options[] = {
-        {"ticks", required_argument, nullptr, Ticks},
-        {"realtime", required_argument, nullptr, Realtime},
-        {"raw", required_argument, nullptr, Raw},
-        {"png", required_argument, nullptr, Png},
-        {"gif", required_argument, nullptr, Gif},
-        {"video", required_argument, nullptr, Video},
-        {"fps", required_argument, nullptr, Fps},
-        {"scale", required_argument, nullptr, Scale},
-        {"heap", required_argument, nullptr, Heap},
-        {"quiet", no_argument, nullptr, Quiet},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, Version},
-        {nullptr, 0, nullptr, 0},
+        {"ticks", required_argument, nullptr, Ticks}, {"realtime", required_argument, nullptr, Realtime},
+        {"raw", required_argument, nullptr, Raw},     {"png", required_argument, nullptr, Png},
+        {"gif", required_argument, nullptr, Gif},     {"video", required_argument, nullptr, Video},
+        {"fps", required_argument, nullptr, Fps},     {"scale", required_argument, nullptr, Scale},
+        {"size", required_argument, nullptr, Size},   {"heap", required_argument, nullptr, Heap},
+        {"quiet", no_argument, nullptr, Quiet},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},   {nullptr, 0, nullptr, 0},
     };
     auto nameOf = [&](int id) -> std::string {
         for (const option* o = options; o->name; ++o)
             if (o->val == id) return std::string("--") + o->name;
         return std::string("-") + static_cast<char>(id);
     };
+    // getopt_long's complaints name the program, not the path that started it
+    std::vector<char*> arguments(argv, argv + argc);
+    char programName[] = "quavers-render";
+    if (argc > 0) arguments[0] = programName;
+    argv = arguments.data();
 
     headless::Script script;
-    bool haveTicks = false, quiet = false, haveRate = false, haveScale = false;
+    bool haveTicks = false, quiet = false, haveRate = false, haveScale = false, haveSize = false;
     pc::RefreshRate rate;
     int scaleX = 0, scaleY = 0;
+    pictures::PictureSize size;
     std::string rawPath, pngDirectory, gifPath, videoPath;
     opterr = 0;
     for (;;) {
         const int id = getopt_long(argc, argv, ":h", options, nullptr);
         if (id == -1) break;
-        if (id == '?') {
-            if (optopt >= Ticks || optopt == 'h') return BadArguments(nameOf(optopt) + " takes no value");
-            if (optopt != 0) return BadArguments("unknown option " + Quoted(nameOf(optopt)));
-            std::string given = argv[optind - 1];
-            given = given.substr(0, given.find('='));
-            return BadArguments("unknown option " + Quoted(given));
-        }
-        if (id == ':') return BadArguments(nameOf(optopt) + " needs a value");
+        if (id == '?' || id == ':') return BadArguments(gnu::OptionError(id, argv, options));
         const char* value = optarg;
         switch (id) {
         case 'h':
@@ -427,15 +455,15 @@ int main(int argc, char** argv) {
             if (id == Ticks) {
                 std::string error;
                 if (!headless::ParseTickList(value, script.ticks, error))
-                    return BadArguments("--ticks " + Quoted(value) + ": " + error);
+                    return BadArguments("invalid tick list " + Quoted(value) + ": " + error);
             } else {
                 char* end = nullptr;
                 const double seconds = strtod(value, &end);
                 if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
-                    return BadArguments("--realtime " + Quoted(value) + ": seconds, more than 0 and at most 86400");
+                    return BadArguments("invalid time " + Quoted(value) + ": seconds, more than 0 and at most 86400");
                 script.ticks = headless::RealtimeTicks(seconds);
                 if (script.ticks.empty())
-                    return BadArguments("--realtime " + Quoted(value) + ": too short for one frame");
+                    return BadArguments("invalid time " + Quoted(value) + ": too short for one frame");
             }
             break;
         case Raw:
@@ -450,19 +478,25 @@ int main(int argc, char** argv) {
         }
         case Fps:
             if (!ParseRate(value, rate))
-                return BadArguments("--fps " + Quoted(value) + ": frames a second, 1 to 240, at most 3 decimals");
+                return BadArguments("invalid rate " + Quoted(value) +
+                                    ": frames a second, 1 to 240, at most 3 decimals");
             haveRate = true;
             break;
         case Scale:
             if (!ParseScale(value, scaleX, scaleY))
-                return BadArguments("--scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
+                return BadArguments("invalid scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
             haveScale = true;
+            break;
+        case Size:
+            if (!ParseSize(value, size))
+                return BadArguments("invalid size " + Quoted(value) + ": WxH pixels, 320x200 to 3840x2400");
+            haveSize = true;
             break;
         case Heap: {
             char* end = nullptr;
             const unsigned long bytes = strtoul(value, &end, 10);
             if (*value < '0' || *value > '9' || *end != 0 || bytes > 655360)
-                return BadArguments("--heap " + Quoted(value) + ": bytes, 0 to 655360");
+                return BadArguments("invalid heap " + Quoted(value) + ": bytes, 0 to 655360");
             script.heapBytes = static_cast<uint32_t>(bytes);
             break;
         }
@@ -471,7 +505,16 @@ int main(int argc, char** argv) {
     }
     if (optind < argc) return BadArguments("unexpected argument " + Quoted(argv[optind]));
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
-    if (haveScale && videoPath.empty()) return BadArguments("--scale enlarges a --video only");
+    if (haveScale && haveSize) return BadArguments("give one of --scale and --size");
+    if (haveScale) size = pictures::PictureSize{FrameWidth * scaleX, FrameHeight * scaleY};
+    if (haveSize && !videoPath.empty()) {
+        if (size.width % FrameWidth != 0 || size.height % FrameHeight != 0)
+            return BadArguments("--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                ": a video's size is a whole multiple of 320 x 200");
+        scaleX = size.width / FrameWidth;
+        scaleY = size.height / FrameHeight;
+    }
+    const bool sized = haveScale || haveSize;
     if (haveRate && gifPath.empty() && videoPath.empty())
         return BadArguments("--fps sets the rate of --gif or --video");
     if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
@@ -540,11 +583,16 @@ int main(int argc, char** argv) {
     if (!gifPath.empty()) {
         out.gifRate = haveRate ? rate : pc::RefreshRate{50, 1};
         if (!out.gifFile.Open(gifPath, out.error)) return OpenFailed(out, out.error);
-        if (!out.gif.Open(out.gifFile.Release(), gifPath, out.error)) return OpenFailed(out, out.error);
+        if (!out.gif.Open(out.gifFile.Release(), gifPath, sized ? size : pictures::DefaultGifSize, out.error))
+            return OpenFailed(out, out.error);
         out.gifOpen = true;
     }
     if (!rawPath.empty()) {
         out.rawPath = rawPath;
+        if (sized && (size.width != FrameWidth || size.height != FrameHeight)) {
+            out.rawBlocks = std::make_unique<pictures::PixelBlocks>(size);
+            out.rawFrame.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
+        }
         if (!out.raw.Open(rawPath, out.error)) return OpenFailed(out, out.error);
     }
     if (!pngDirectory.empty()) {
@@ -555,6 +603,7 @@ int main(int argc, char** argv) {
             out.pngDirectoryMade = true;
         }
         out.pngDirectory = pngDirectory;
+        out.pngSize = sized ? size : pictures::DefaultPngSize;
         if (stat(pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return OpenFailed(out, named + "not a directory");
         // the frames can be made there: one is tried and removed

@@ -1,8 +1,9 @@
 // The shared files in Debian's Chromium: a GIF from quavers-render plays
 // at the show's pace (the image on screen at a few moments is the one the
 // GIF's own timeline puts there), and the .mp4 and .webm videos play in a
-// <video> element at their size and length.
-//   node share_playback.mjs DIR   (DIR holds show.gif, show.mp4, show.webm)
+// <video> element at their size and length. Each shows at 4:3 at its
+// natural size, the PNG still too.
+//   node share_playback.mjs DIR   (DIR holds show.gif, show.png, show.mp4, show.webm)
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -14,7 +15,7 @@ const require = createRequire(path.join(here, "../../platform/web/node_modules/"
 const { chromium } = require("playwright-core");
 
 const dir = process.argv[2];
-const types = { ".gif": "image/gif", ".mp4": "video/mp4", ".webm": "video/webm", ".html": "text/html" };
+const types = { ".gif": "image/gif", ".png": "image/png", ".mp4": "video/mp4", ".webm": "video/webm", ".html": "text/html" };
 const server = http.createServer((req, res) => {
   const file = path.join(dir, path.basename(decodeURIComponent(req.url.split("?")[0])) || "index.html");
   if (!fs.existsSync(file)) return res.writeHead(404).end();
@@ -39,19 +40,40 @@ try {
 
   // The GIF: its timeline from the file (ImageDecoder), then the <img> as
   // shown at moments after it loaded, matched to the timeline's images.
+  // The still and the GIF as the page lays them out at their natural size:
+  // 4:3, the size the render tool writes by default.
+  for (const [name, width, height] of [["show.png", 1600, 1200], ["show.gif", 640, 480]]) {
+    const box = await page.evaluate(async (name) => {
+      const img = new Image();
+      const loaded = new Promise((ok, no) => { img.onload = ok; img.onerror = no; });
+      img.src = name;
+      document.body.appendChild(img);
+      await loaded;
+      const r = img.getBoundingClientRect();
+      const shown = { natural: [img.naturalWidth, img.naturalHeight], box: [r.width, r.height] };
+      img.remove();
+      return shown;
+    }, name);
+    console.log(`${name}: natural ${box.natural.join(" x ")}, laid out ${box.box.join(" x ")}`);
+    if (box.natural[0] !== width || box.natural[1] !== height) fail(`${name} is ${box.natural.join(" x ")}`);
+    if (box.box[0] * 3 !== box.box[1] * 4) fail(`${name} shows at ${box.box.join(" x ")}, not 4:3`);
+  }
+
   const gif = await page.evaluate(async () => {
     const hash = (ctx) => {
-      const d = ctx.getImageData(0, 0, 320, 200).data;
+      const d = ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data;
       let h = 2166136261;
       for (let i = 0; i < d.length; i += 4) h = Math.imul(h ^ (d[i] | (d[i + 1] << 8) | (d[i + 2] << 16)), 16777619);
       return h >>> 0;
     };
-    const canvas = document.createElement("canvas");
-    canvas.width = 320; canvas.height = 200;
-    const ctx = canvas.getContext("2d", { willReadFrequently: true });
     const data = await (await fetch("show.gif")).arrayBuffer();
     const decoder = new ImageDecoder({ data, type: "image/gif" });
     await decoder.tracks.ready;
+    const first = (await decoder.decode({ frameIndex: 0 })).image;
+    const canvas = document.createElement("canvas");
+    canvas.width = first.displayWidth; canvas.height = first.displayHeight;
+    first.close();
+    const ctx = canvas.getContext("2d", { willReadFrequently: true });
     const count = decoder.tracks.selectedTrack.frameCount;
     const starts = new Map();  // hash -> start times (s)
     let t = 0;

@@ -196,7 +196,9 @@ void Writer::Write(const Shot& shot) {
         Say("screenshot not written: " + error);
         return;
     }
-    if (!pictures::WriteIndexedPng(path, shot.frame, pictures::Width, pictures::Height, shot.palette, true, error)) {
+    // the picture at 4:3 with square pixels, each frame pixel a 5 x 6 block,
+    // as the render tool's pictures
+    if (!pictures::WriteFramePng(path, shot.frame, shot.palette, pictures::DefaultPngSize, error)) {
         unlink(path.c_str());
         Say("screenshot not written: " + path + ": " + error);
         return;

@@ -1,5 +1,6 @@
 // Screenshots of the window: the frame on screen as an indexed PNG (the
-// show's palette, the PC's 5:6 pixels in pHYs) in the pictures folder,
+// show's palette) at 4:3, 1600 x 1200, each frame pixel a 5 x 6 block, in
+// the pictures folder,
 // written on a thread of their own so that the show's pace never notices.
 #pragma once
 

@@ -231,7 +231,7 @@ TEST_F(WindowTest, ShowsTheBannerAtTheWindowsScaleInTheShowsColours) {
 }
 
 // F12 and PrintScreen each write the picture on screen into the pictures
-// folder; a held key writes one.
+// folder at 4:3; a held key writes one.
 TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
     Start();
     const std::string pictures = directory_ + "/pictures";
@@ -277,12 +277,11 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
         ASSERT_TRUE(quavers_test::ReadPng(path, png, error)) << error;
         ASSERT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
         ASSERT_EQ(png.bitDepth, 8);
-        ASSERT_EQ(png.width, 320);
-        ASSERT_EQ(png.height, 200);
-        // the PC's pixels, 5 wide for 6 tall
+        // 4:3 with square pixels: each of the PC's pixels a 5 x 6 block
+        ASSERT_EQ(png.width, 1600);
+        ASSERT_EQ(png.height, 1200);
         EXPECT_TRUE(png.hasPhys);
-        EXPECT_EQ(png.physX, 6u);
-        EXPECT_EQ(png.physY, 5u);
+        EXPECT_EQ(png.physX, png.physY);
         EXPECT_EQ(png.physUnit, PNG_RESOLUTION_UNKNOWN);
         ASSERT_EQ(png.palette.size(), 256u);
         for (const png_color& c : png.palette) {
@@ -290,9 +289,18 @@ TEST_F(WindowTest, F12AndPrintScreenWriteThePictureOnScreenAsAnIndexedPng) {
             EXPECT_EQ(expected.palette.count(colour), 1u) << std::hex << colour;
         }
         EXPECT_TRUE(png.palette[255].red == 255 && png.palette[255].green == 255 && png.palette[255].blue == 255);
-        // the banner on screen, pixel for pixel as the headless frame has it
+        // the banner on screen, pixel for pixel as the headless frame has
+        // it, every block of one colour
         std::vector<uint8_t> white;
-        for (uint8_t index : png.pixels) white.push_back(index == 255 ? 1 : 0);
+        bool blocks = true;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t index = png.pixels[static_cast<size_t>(y) * 6 * 1600 + x * 5];
+                white.push_back(index == 255 ? 1 : 0);
+                for (int k = 0; k < 30; ++k)
+                    blocks = blocks && png.pixels[(static_cast<size_t>(y) * 6 + k / 5) * 1600 + x * 5 + k % 5] == index;
+            }
+        EXPECT_TRUE(blocks) << "a frame pixel is not a 5 x 6 block";
         EXPECT_TRUE(white == expected.text1 || white == expected.text2) << "the white pixels are neither banner text";
     }
     PressEscape();
