@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      false,
                      "quavers-render: option '--s' is ambiguous; possibilities: '--scale' '--size'"},
-        ArgumentCase{{"--ticks", "0", "stray"}, 2, false, "quavers-render: unexpected argument 'stray'"},
+        ArgumentCase{{"--ticks", "0", "stray"}, 2, false, "quavers-render: extra operand 'stray'"},
         ArgumentCase{{"--ticks", "x"}, 2, false, "quavers-render: invalid tick list 'x': .*"},
         ArgumentCase{{"--ticks", "1,"}, 2, false, "quavers-render: invalid tick list '1,': .*"},
         ArgumentCase{{"--ticks", "0*0"}, 2, false, "quavers-render: invalid tick list '0\\*0': .*"},

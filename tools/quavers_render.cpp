@@ -503,7 +503,7 @@ int main(int argc, char** argv) {
         case Quiet: quiet = true; break;
         }
     }
-    if (optind < argc) return BadArguments("unexpected argument " + Quoted(argv[optind]));
+    if (optind < argc) return BadArguments("extra operand " + Quoted(argv[optind]));
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
     if (haveScale && haveSize) return BadArguments("give one of --scale and --size");
     if (haveScale) size = pictures::PictureSize{FrameWidth * scaleX, FrameHeight * scaleY};

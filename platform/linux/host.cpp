@@ -153,15 +153,25 @@ private:
     std::thread thread_;
 };
 
-std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const std::string& choice,
-                                            std::string& refusal) {
+std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Options& options, std::string& refusal) {
+    const std::string& choice = options.screen;
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     const char* driver = getenv("SDL_VIDEODRIVER");
     const bool displayAvailable = (display && *display) || (wayland && *wayland) || (driver && *driver);
     if (choice == "window" || (choice.empty() && displayAvailable)) {
-        std::unique_ptr<runtime::Screen> window = sdl::OpenWindowScreen(mailbox);
-        if (window || choice == "window") return window;
+        sdl::WindowStart start;
+        start.fullscreen = options.fullscreen;
+        start.width = options.windowWidth;
+        start.height = options.windowHeight;
+        std::unique_ptr<runtime::Screen> window = sdl::OpenWindowScreen(mailbox, start);
+        if (window) return window;
+        if (choice == "window") {
+            refusal = displayAvailable ? "quavers: --window: the display refused a window\n"
+                                       : "quavers: --window: no display to open a window on (DISPLAY and "
+                                         "WAYLAND_DISPLAY are unset)\n";
+            return nullptr;
+        }
     }
     return terminal::OpenTerminalScreen(mailbox, refusal);
 }
@@ -184,7 +194,7 @@ int Main(const Options& options, Stats* stats) {
     }
 
     std::string refusal;
-    std::unique_ptr<runtime::Screen> shown = OpenScreen(state.mailbox, options.screen, refusal);
+    std::unique_ptr<runtime::Screen> shown = OpenScreen(state.mailbox, options, refusal);
     if (!shown) {
         if (refusal.empty()) refusal = NoScreenMessage;
         WriteAll(STDERR_FILENO, refusal.data(), refusal.size());

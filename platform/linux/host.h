@@ -14,9 +14,12 @@
 namespace linuxhost {
 
 struct Options : runtime::Options {
-    // Benchmark only: the screen to use, "window" or "terminal"; empty:
-    // the program's own choice.
+    // The screen to use, "window" or "terminal"; empty: a window when a
+    // display is available, else the terminal.
     std::string screen;
+    // The window's start: fullscreen, its first size (0: the program's own).
+    bool fullscreen = false;
+    int windowWidth = 0, windowHeight = 0;
 };
 
 using Stats = runtime::Stats;

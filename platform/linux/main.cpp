@@ -1,54 +1,26 @@
 // quavers: the show, in a window when a display is available, else in the
-// terminal it was started from. The show takes no arguments; --help and
-// --version answer and exit, anything else is a usage error.
+// terminal it was started from; the options (quavers --help) choose the
+// screen and how the window starts.
 #include <stdio.h>
-#include <string.h>
+#include <unistd.h>
 
+#include "platform/common/write_all.h"
+#include "platform/linux/arguments.h"
 #include "platform/linux/host.h"
 
-namespace {
-
-constexpr char Usage[] = "usage: quavers [--help | --version]";
-
-constexpr char Help[] =
-    "usage: quavers [--help | --version]\n"
-    "\n"
-    "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
-    "256 colours at the PC's own pace. In a window when there is a display\n"
-    "(DISPLAY or WAYLAND_DISPLAY), else in this terminal. Hold Esc to end the\n"
-    "show; the farewell lines then go to standard output.\n"
-    "\n"
-    "Keys:\n"
-    "  Esc (held)       end the show (so do Ctrl+C, SIGTERM and closing the window)\n"
-    "  F11, Alt+Enter   fullscreen on and off (window)\n"
-    "  F12, PrintScreen save the picture on screen as a PNG (window) in the\n"
-    "                   pictures folder, else in the current folder\n"
-    "  Ctrl+Z           suspend (terminal); fg resumes\n"
-    "\n"
-    "Environment:\n"
-    "  SDL_VIDEODRIVER  the window system SDL uses (offscreen and dummy only when named)\n"
-    "  XDG_PICTURES_DIR where F12 saves (else as ~/.config/user-dirs.dirs says)\n"
-    "  NO_COLOR         set: the farewell without colours\n"
-    "  TERM             the terminal's kind (terminfo): its colours and screens\n"
-    "  COLORTERM        truecolor or 24bit: 24-bit colour in the terminal\n"
-    "\n"
-    "With neither a display nor a terminal, quavers says so and exits 1;\n"
-    "quavers-render writes the show to pictures and videos instead.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        fputs(Help, stdout);
+    const linuxhost::Parsed parsed = linuxhost::ParseArguments(argc, argv);
+    switch (parsed.action) {
+    case linuxhost::Parsed::Action::Help:
+        fputs(linuxhost::Help, stdout);
         return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
-    }
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    case linuxhost::Parsed::Action::Version:
         printf("quavers %s\n", QUAVERS_VERSION);
         return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    case linuxhost::Parsed::Action::Refuse:
+        WriteAll(STDERR_FILENO, parsed.message.data(), parsed.message.size());
+        return parsed.exitCode;
+    case linuxhost::Parsed::Action::Run: break;
     }
-    if (argc > 1) {
-        fprintf(stderr, "%s\n", Usage);
-        return 2;
-    }
-    return linuxhost::Main(linuxhost::Options{});
+    return linuxhost::Main(parsed.options);
 }

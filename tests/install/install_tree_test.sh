@@ -68,12 +68,13 @@ check() {  # program expected_status stream first_line args...
   if [ "$stream" = out ]; then [ ! -s "$err" ] || fail "$program $*: wrote to stderr: $(head -c 200 "$err")"; fi
   rm -f "$out" "$err"
 }
-check quavers 0 out "usage: quavers [--help | --version]" --help
+check quavers 0 out "Usage: quavers [--window | --terminal] [--fullscreen] [--scale N | --size WxH]" --help
 check quavers 0 out "quavers $version" --version
-check quavers 2 err "usage: quavers [--help | --version]" --bogus
-check quavers 2 err "usage: quavers [--help | --version]" --help extra
-check quavers 2 err "usage: quavers [--help | --version]" ""
+check quavers 2 err "quavers: unrecognized option '--bogus'" --bogus
+check quavers 2 err "quavers: extra operand 'extra'" --fullscreen extra
+check quavers 2 err "quavers: extra operand ''" ""
 check quavers-render 0 out "quavers-render $version" --version
+check quavers-render 2 err "quavers-render: unrecognized option '--bogus'" --bogus
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "install tree: ${#expected[@]} files, command lines as expected"

@@ -195,7 +195,8 @@ public:
     // How long a batch that ends in a key press waits for more events.
     static constexpr int PressCompanionMs = 8;
 
-    WindowScreen(runtime::Mailbox& mailbox, uint32_t wakeEvent) : Screen(mailbox), wakeEvent_(wakeEvent) {}
+    WindowScreen(runtime::Mailbox& mailbox, uint32_t wakeEvent, const WindowStart& start)
+        : Screen(mailbox), wakeEvent_(wakeEvent), start_(start) {}
     ~WindowScreen() override {
         LeaveGraphics();
         SDL_Quit();
@@ -238,8 +239,10 @@ private:
         SDL_Rect usable{0, 0, 1024, 768};
         SDL_GetDisplayUsableBounds(0, &usable);
         const int k = InitialScale(usable.w, usable.h);
-        window_ = SDL_CreateWindow("quavers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FrameWidth * k,
-                                   host::FourByThreeHeight * k, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        const int width = start_.width > 0 ? start_.width : FrameWidth * k;
+        const int height = start_.height > 0 ? start_.height : host::FourByThreeHeight * k;
+        window_ = SDL_CreateWindow("quavers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -261,6 +264,9 @@ private:
                 picture_ = std::make_unique<Picture>(renderer_);
             }
         }
+        // fullscreen as F11 makes it, once the renderer (which may make the
+        // window anew) is there; leaving it gives the window its first size
+        if (start_.fullscreen) ToggleFullscreen();
         // the graphics mode starts black
         Show();
     }
@@ -377,6 +383,7 @@ private:
     bool swallowedEnter_[2] = {false, false};
     std::vector<uint8_t> keys_;
     int savedWidth_ = 0, savedHeight_ = 0;
+    WindowStart start_;
     screenshots::Writer screenshots_{getenv};
 };
 
@@ -401,7 +408,7 @@ bool DriverNamed(const char* driver) {
 
 }  // namespace
 
-std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox) {
+std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox, const WindowStart& start) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     const char* named = getenv("SDL_VIDEODRIVER");
@@ -433,7 +440,7 @@ std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox) {
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<WindowScreen>(mailbox, wakeEvent);
+    return std::make_unique<WindowScreen>(mailbox, wakeEvent, start);
 }
 
 }  // namespace sdl

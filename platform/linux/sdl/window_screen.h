@@ -96,7 +96,15 @@ private:
 // does this job with less work.
 bool SoftwareRasteriser(SDL_Renderer* renderer);
 
+// How the window starts.
+struct WindowStart {
+    bool fullscreen = false;  // desktop fullscreen (F11 and Alt+Enter leave it)
+    // The window's first size in pixels; 0: the largest whole multiple of
+    // 320 x 240 that takes at most nine tenths of the desktop.
+    int width = 0, height = 0;
+};
+
 // The window screen, or null when SDL finds no display.
-std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox);
+std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox, const WindowStart& start = {});
 
 }  // namespace sdl

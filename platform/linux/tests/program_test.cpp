@@ -1,8 +1,10 @@
-// The quavers program with nowhere to show the show.
+// The quavers program with nowhere to show the show, and its command line
+// as a user meets it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,76 @@ TEST(Program, WithNowhereToShowItSaysSoInOneLineAndNamesTheRenderCommand) {
         EXPECT_NE(error.find("quavers-render"), std::string::npos) << error;
         std::filesystem::remove_all(directory);
     }
+}
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome RunQuavers(const std::vector<std::string>& arguments, const std::vector<std::string>& unset) {
+    const std::string directory = quavers_test::TempDirectory();
+    quavers_test::SpawnOptions options;
+    options.unset = unset;
+    options.stdoutPath = directory + "/stdout";
+    options.stderrPath = directory + "/stderr";
+    std::vector<std::string> argv = {QUAVERS_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Outcome o;
+    o.code = quavers_test::Wait(quavers_test::Spawn(argv, options), 20);
+    o.out = quavers_test::ReadFile(directory + "/stdout");
+    o.err = quavers_test::ReadFile(directory + "/stderr");
+    std::filesystem::remove_all(directory);
+    return o;
+}
+
+// The answers that end the program before any screen: the first line said,
+// on standard output for --help and --version, else on standard error
+// followed by the pointer to --help.
+TEST(Program, ArgumentsAnsweredAsGnuProgramsAnswer) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* first;  // a regular expression
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: quavers \\[--window \\| --terminal\\] .*"},
+        {{"-h"}, 0, "Usage: quavers .*"},
+        {{"--version"}, 0, "quavers [0-9]+\\.[0-9]+\\.[0-9]+"},
+        {{"--bogus"}, 2, "quavers: unrecognized option '--bogus'"},
+        {{"-x"}, 2, "quavers: invalid option -- 'x'"},
+        {{"--scale"}, 2, "quavers: option '--scale' requires an argument"},
+        {{"--scale", "x"}, 2, "quavers: invalid scale 'x'"},
+        {{"--size", "12"}, 2, "quavers: invalid size '12'"},
+        {{"--terminal=1"}, 2, "quavers: option '--terminal' doesn't allow an argument"},
+        {{"extra"}, 2, "quavers: extra operand 'extra'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const Outcome o = RunQuavers(c.arguments, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(o.code, c.code);
+        const std::string& said = c.code == 0 ? o.out : o.err;
+        EXPECT_EQ(c.code == 0 ? o.err : o.out, "");
+        EXPECT_TRUE(std::regex_match(said.substr(0, said.find('\n')), std::regex(c.first))) << said;
+        if (c.code == 2) {
+            EXPECT_EQ(said.substr(said.find('\n') + 1), "Try 'quavers --help' for more information.\n") << said;
+        }
+    }
+}
+
+// A screen asked for by name and not there: one line that says which, exit 1.
+TEST(Program, AForcedScreenThatIsNotThereIsAnError) {
+    const Outcome window = RunQuavers({"--window"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(window.code, 1);
+    EXPECT_EQ(window.out, "");
+    EXPECT_EQ(window.err,
+              "quavers: --window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)\n");
+    // the child has no terminal (a session of its own, input from /dev/null)
+    const Outcome terminal = RunQuavers({"--terminal"}, {});
+    EXPECT_EQ(terminal.code, 1);
+    EXPECT_EQ(terminal.out, "");
+    EXPECT_EQ(std::count(terminal.err.begin(), terminal.err.end(), '\n'), 1) << terminal.err;
+    EXPECT_EQ(terminal.err.rfind("quavers: ", 0), 0u) << terminal.err;
 }
 
 }  // namespace

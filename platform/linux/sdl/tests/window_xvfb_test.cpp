@@ -100,8 +100,9 @@ protected:
     // Starts the program; prepare(folder) may set up the test's folder
     // first and name the environment the program gets besides the display
     // (default: the pictures folder in it). waitForWindow: until it shows.
-    void Start(std::function<std::vector<std::string>(const std::string&)> prepare = nullptr,
-               bool waitForWindow = true) {
+    // arguments: the program's own.
+    void Start(std::function<std::vector<std::string>(const std::string&)> prepare = nullptr, bool waitForWindow = true,
+               const std::vector<std::string>& arguments = {}) {
         if (!directory_.empty()) std::filesystem::remove_all(directory_);
         directory_ = quavers_test::TempDirectory();
         std::filesystem::create_directory(directory_ + "/pictures");
@@ -116,7 +117,9 @@ protected:
         options.stdoutPath = directory_ + "/stdout";
         options.stderrPath = directory_ + "/stderr";
         options.workingDirectory = directory_;
-        quavers_ = quavers_test::Spawn({QUAVERS_BINARY}, options);
+        std::vector<std::string> argv = {QUAVERS_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        quavers_ = quavers_test::Spawn(argv, options);
         if (!waitForWindow) return;
         window_ = FindWindow(20);
         ASSERT_NE(window_, 0u) << "no quavers window; " << quavers_test::ReadFile(directory_ + "/stderr");
@@ -509,6 +512,34 @@ TEST_F(ManagedWindowTest, F11AndAltEnterToggleFullscreenAndLeavingRestoresTheSiz
     EXPECT_TRUE(quavers_test::Running(quavers_));
     PressEscape();
     ExpectOrderlyEnd();
+}
+
+// The window's first size and fullscreen as the options ask; leaving
+// fullscreen gives the asked-for size.
+TEST_F(ManagedWindowTest, OptionsSetTheWindowsStart) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int width, height;          // as it starts
+        int leftWidth, leftHeight;  // after F11
+    };
+    const Case cases[] = {
+        {{"--size", "800x500"}, 800, 500, 1920, 1440},
+        {{"--scale", "2"}, 640, 480, 1920, 1440},
+        {{"--window", "--fullscreen"}, 1920, 1440, 1600, 1200},
+        {{"--fullscreen", "--size", "1000x750"}, 1920, 1440, 1000, 750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        Start(nullptr, true, c.arguments);
+        EXPECT_TRUE(SizeBecomes(c.width, c.height)) << "not the asked-for start";
+        quavers_test::Pause(0.3);
+        Key({XK_F11});
+        XWindowAttributes now{};
+        EXPECT_TRUE(SizeBecomes(c.leftWidth, c.leftHeight))
+            << "F11 did not toggle: " << (XGetWindowAttributes(x_, window_, &now), now.width) << " x " << now.height;
+        PressEscape();
+        ExpectOrderlyEnd();
+    }
 }
 
 TEST_F(ManagedWindowTest, MinimisedItUsesNoProcessorAndGoesOnWhenRestored) {

@@ -1,0 +1,160 @@
+#include "platform/linux/arguments.h"
+
+#include <getopt.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "platform/linux/gnu_options.h"
+
+namespace linuxhost {
+
+const char Help[] =
+    "Usage: quavers [--window | --terminal] [--fullscreen] [--scale N | --size WxH]\n"
+    "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
+    "256 colours at the PC's own pace. In a window when there is a display\n"
+    "(DISPLAY or WAYLAND_DISPLAY), else in this terminal. Hold Esc to end the\n"
+    "show; the farewell lines then go to standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --window         show in a window; without a display, say so and exit 1\n"
+    "  --terminal       show in this terminal, even when there is a display\n"
+    "  --fullscreen     start the window fullscreen (F11 or Alt+Enter leaves it)\n"
+    "  --scale N        start the window at N times 320 x 240, 1 to 12\n"
+    "  --size WxH       start the window at W x H pixels, 1 to 16384 each\n"
+    "                   (without either: the largest whole multiple of 320 x 240\n"
+    "                   that takes at most nine tenths of the desktop)\n"
+    "  -h, --help       this help\n"
+    "  --version        the version\n"
+    "\n"
+    "Keys:\n"
+    "  Esc (held)       end the show (so do Ctrl+C, SIGTERM and closing the window)\n"
+    "  F11, Alt+Enter   fullscreen on and off (window)\n"
+    "  F12, PrintScreen save the picture on screen as a 1600 x 1200 PNG (window)\n"
+    "                   in the pictures folder, else in the current folder\n"
+    "  Ctrl+Z           suspend (terminal); fg resumes\n"
+    "\n"
+    "Environment:\n"
+    "  SDL_VIDEODRIVER  the window system SDL uses (offscreen and dummy only when named)\n"
+    "  XDG_PICTURES_DIR where F12 saves (else as ~/.config/user-dirs.dirs says)\n"
+    "  NO_COLOR         set: the farewell without colours\n"
+    "  TERM             the terminal's kind (terminfo): its colours and screens\n"
+    "  COLORTERM        truecolor or 24bit: 24-bit colour in the terminal\n"
+    "\n"
+    "With neither a display nor a terminal, quavers says so and exits 1;\n"
+    "quavers-render writes the show to pictures and videos instead.\n";
+
+namespace {
+
+constexpr char Program[] = "quavers";
+
+// An argument in single quotes, anything unprintable as \xHH, so that the
+// complaint stays one line.
+std::string Quoted(const char* text) {
+    std::string out = "'";
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "'";
+}
+
+// A whole number from 1 to most, digits only.
+bool WholeNumber(const char* text, const char* end, int most, int& value) {
+    if (text == end || end - text > 9) return false;
+    long n = 0;
+    for (const char* p = text; p < end; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        n = n * 10 + (*p - '0');
+    }
+    if (n < 1 || n > most) return false;
+    value = static_cast<int>(n);
+    return true;
+}
+
+Parsed Refuse(const std::string& why) {
+    Parsed parsed;
+    parsed.action = Parsed::Action::Refuse;
+    parsed.message = std::string(Program) + ": " + why + "\n" + gnu::TryHelp(Program) + "\n";
+    parsed.exitCode = 2;
+    return parsed;
+}
+
+}  // namespace
+
+Parsed ParseArguments(int argc, char** argv) {
+    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size };
+    // one row per option
+    static const option table[] = {
+        {"window", no_argument, nullptr, Window},         {"terminal", no_argument, nullptr, Terminal},
+        {"fullscreen", no_argument, nullptr, Fullscreen}, {"scale", required_argument, nullptr, Scale},
+        {"size", required_argument, nullptr, Size},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},       {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long's complaints name the program, not the path that started it
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    char name[] = "quavers";
+    if (argc > 0) arguments[0] = name;
+    char** args = arguments.data();
+
+    Parsed parsed;
+    Options& o = parsed.options;
+    bool sized = false, scaled = false;
+    optind = 0;  // from the start, whatever was read before
+    opterr = 0;
+    for (;;) {
+        const int id = getopt_long(argc, args, ":h", table, nullptr);
+        if (id == -1) break;
+        const char* value = optarg;
+        switch (id) {
+        case 'h': parsed.action = Parsed::Action::Help; return parsed;
+        case Version: parsed.action = Parsed::Action::Version; return parsed;
+        case Window:
+        case Terminal: {
+            const char* screen = id == Window ? "window" : "terminal";
+            if (!o.screen.empty() && o.screen != screen) return Refuse("give one of --window and --terminal");
+            o.screen = screen;
+            break;
+        }
+        case Fullscreen: o.fullscreen = true; break;
+        case Scale: {
+            int n = 0;
+            if (!WholeNumber(value, value + strlen(value), 12, n)) return Refuse("invalid scale " + Quoted(value));
+            o.windowWidth = 320 * n;
+            o.windowHeight = 240 * n;
+            scaled = true;
+            break;
+        }
+        case Size: {
+            const char* x = strchr(value, 'x');
+            int w = 0, h = 0;
+            if (!x || !WholeNumber(value, x, 16384, w) || !WholeNumber(x + 1, x + 1 + strlen(x + 1), 16384, h))
+                return Refuse("invalid size " + Quoted(value));
+            o.windowWidth = w;
+            o.windowHeight = h;
+            sized = true;
+            break;
+        }
+        default: return Refuse(gnu::OptionError(id, args, table));
+        }
+    }
+    if (optind < argc) return Refuse("extra operand " + Quoted(args[optind]));
+    if (sized && scaled) return Refuse("give one of --scale and --size");
+    if (o.screen == "terminal" && (o.fullscreen || sized || scaled))
+        return Refuse("--fullscreen, --scale and --size are for the window, not --terminal");
+    return parsed;
+}
+
+}  // namespace linuxhost

@@ -1,0 +1,113 @@
+// The quavers program's command line, read in-process: what each argument
+// vector starts, or the two lines it is refused with.
+#include "platform/linux/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using linuxhost::Parsed;
+using Action = Parsed::Action;
+
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    Action action;
+    // Run: the options; Refuse: the first line on standard error
+    std::string screen;
+    bool fullscreen;
+    int width, height;
+    std::string complaint;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    for (const std::string& a : c.arguments) *os << '[' << a << "] ";
+}
+
+Parsed Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/games/quavers");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return linuxhost::ParseArguments(static_cast<int>(arguments.size()), argv.data());
+}
+
+ArgumentCase Runs(std::vector<std::string> arguments, std::string screen = "", bool fullscreen = false, int width = 0,
+                  int height = 0) {
+    return {std::move(arguments), Action::Run, std::move(screen), fullscreen, width, height, ""};
+}
+
+ArgumentCase Refused(std::vector<std::string> arguments, std::string complaint) {
+    return {std::move(arguments), Action::Refuse, "", false, 0, 0, "quavers: " + std::move(complaint)};
+}
+
+class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, StartOrRefusal) {
+    const ArgumentCase& c = GetParam();
+    const Parsed parsed = Parse(c.arguments);
+    ASSERT_EQ(static_cast<int>(parsed.action), static_cast<int>(c.action)) << parsed.message;
+    if (c.action == Action::Refuse) {
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_EQ(parsed.message, c.complaint + "\nTry 'quavers --help' for more information.\n");
+    } else if (c.action == Action::Run) {
+        EXPECT_EQ(parsed.options.screen, c.screen);
+        EXPECT_EQ(parsed.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(parsed.options.windowWidth, c.width);
+        EXPECT_EQ(parsed.options.windowHeight, c.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    ::testing::Values(
+        Runs({}), ArgumentCase{{"--help"}, Action::Help, "", false, 0, 0, ""},
+        ArgumentCase{{"-h"}, Action::Help, "", false, 0, 0, ""},
+        ArgumentCase{{"--he"}, Action::Help, "", false, 0, 0, ""},
+        ArgumentCase{{"--version"}, Action::Version, "", false, 0, 0, ""}, Runs({"--window"}, "window"),
+        Runs({"--terminal"}, "terminal"), Runs({"--window", "--window"}, "window"), Runs({"--fullscreen"}, "", true),
+        Runs({"--scale", "1"}, "", false, 320, 240), Runs({"--scale=3"}, "", false, 960, 720),
+        Runs({"--scale", "12"}, "", false, 3840, 2880), Runs({"--size", "1000x700"}, "", false, 1000, 700),
+        Runs({"--size=1x16384"}, "", false, 1, 16384),
+        Runs({"--window", "--fullscreen", "--size", "640x480"}, "window", true, 640, 480),
+        Runs({"--fu", "--w"}, "window", true),
+        // getopt_long's complaints, worded as GNU programs word them
+        Refused({"--bogus"}, "unrecognized option '--bogus'"),
+        Refused({"--bogus=1"}, "unrecognized option '--bogus=1'"), Refused({"-x"}, "invalid option -- 'x'"),
+        Refused({"-"}, "extra operand '-'"), Refused({"stray"}, "extra operand 'stray'"),
+        Refused({"--window", "stray", "more"}, "extra operand 'stray'"),
+        Refused({"--scale"}, "option '--scale' requires an argument"),
+        Refused({"--size"}, "option '--size' requires an argument"),
+        Refused({"--window=1"}, "option '--window' doesn't allow an argument"),
+        Refused({"--fullscreen=yes"}, "option '--fullscreen' doesn't allow an argument"),
+        Refused({"--version=2"}, "option '--version' doesn't allow an argument"),
+        Refused({"--s", "2"}, "option '--s' is ambiguous; possibilities: '--scale' '--size'"),
+        // values
+        Refused({"--scale", "x"}, "invalid scale 'x'"), Refused({"--scale", "0"}, "invalid scale '0'"),
+        Refused({"--scale", "13"}, "invalid scale '13'"), Refused({"--scale", "-1"}, "invalid scale '-1'"),
+        Refused({"--scale", "2x"}, "invalid scale '2x'"), Refused({"--scale", ""}, "invalid scale ''"),
+        Refused({"--scale", "99999999999"}, "invalid scale '99999999999'"),
+        Refused({"--size", "640"}, "invalid size '640'"), Refused({"--size", "640x"}, "invalid size '640x'"),
+        Refused({"--size", "x480"}, "invalid size 'x480'"), Refused({"--size", "0x480"}, "invalid size '0x480'"),
+        Refused({"--size", "640x16385"}, "invalid size '640x16385'"),
+        Refused({"--size", "640x480x2"}, "invalid size '640x480x2'"),
+        Refused({"--size", "640x48\n0"}, "invalid size '640x48\\x0A0'"),
+        Refused({"--size", "a'b"}, "invalid size 'a\\'b'"),
+        // choices that exclude each other
+        Refused({"--window", "--terminal"}, "give one of --window and --terminal"),
+        Refused({"--scale", "2", "--size", "640x480"}, "give one of --scale and --size"),
+        Refused({"--terminal", "--fullscreen"}, "--fullscreen, --scale and --size are for the window, not --terminal"),
+        Refused({"--terminal", "--scale", "2"},
+                "--fullscreen, --scale and --size are for the window, not --terminal")));
+
+// Read twice in one process, each reading starts afresh.
+TEST(ArgumentsAgain, EachReadingStartsAfresh) {
+    EXPECT_EQ(static_cast<int>(Parse({"--bogus"}).action), static_cast<int>(Action::Refuse));
+    const Parsed second = Parse({"--fullscreen"});
+    EXPECT_EQ(static_cast<int>(second.action), static_cast<int>(Action::Run));
+    EXPECT_TRUE(second.options.fullscreen);
+}
+
+}  // namespace
