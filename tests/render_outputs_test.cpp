@@ -300,7 +300,7 @@ TEST_P(RenderSharedFile, RefusedBeforeAnythingIsWritten) {
     const auto r = Run(arguments);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the reason and the usage: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the reason and the pointer to --help: " << r.err;
     ExpectUnchanged();
     EXPECT_TRUE(NamesIn(Path("d")).empty());
 }

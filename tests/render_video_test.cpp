@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VideoErrorCase>& info) { return std::to_string(info.index); });
 
 // A name whose extension picks no video is a bad argument: exit 2, the
-// reason and the usage, and nothing written.
+// reason and the pointer to --help, and nothing written.
 class RenderVideoNames : public RenderVideo, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RenderVideoNames, AreBadArguments) {
@@ -335,8 +335,8 @@ TEST_P(RenderVideoNames, AreBadArguments) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::regex_match(r.err,
                                  std::regex("quavers-render: --video '" + path +
-                                            "': a video's name ends in \\.mkv, \\.mp4 or \\.webm\nusage: "
-                                            "[^\\n]+\n")))
+                                            "': a video's name ends in \\.mkv, \\.mp4 or \\.webm\nTry "
+                                            "'quavers-render --help' for more information\\.\n")))
         << r.err;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
