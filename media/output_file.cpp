@@ -136,6 +136,17 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return true;
 }
 
+bool OutputFile::OpenStandardOutput(std::string& error) {
+    Discard();
+    path_ = "-";
+    fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) {
+        error = std::string("cannot write to standard output: ") + strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 int OutputFile::Release() {
     const int fd = fd_;
     fd_ = -1;

@@ -35,6 +35,9 @@ public:
     // Checks that path can take the output and opens what will be written:
     // false with a one-line reason naming path in error, and nothing left.
     bool Open(const std::string& path, std::string& error);
+    // Standard output ("-"): a copy of descriptor 1, written straight and
+    // never removed. false with the reason in error.
+    bool OpenStandardOutput(std::string& error);
     // The open descriptor (-1 once released or closed).
     int Descriptor() const { return fd_; }
     // Hands the descriptor over to a library that closes it itself.

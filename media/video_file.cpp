@@ -120,8 +120,8 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     state_ = new State();
     State& s = *state_;
     s.path = path;
-    VideoFormat kind;
-    if (!VideoFormatOf(path, kind)) {
+    VideoFormat kind = settings.format;
+    if (!settings.standardOutput && !VideoFormatOf(path, kind)) {
         Discard();
         error = "cannot write " + Quoted(path) + ": a video's name ends in .mkv, .mp4 or .webm";
         return false;
@@ -140,7 +140,8 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     s.height = SourceHeight * s.scaleY;
 
     // "file:" keeps a name with a colon from being taken for a protocol
-    const std::string url = "file:" + (settings.writeName.empty() ? path : settings.writeName);
+    const std::string url =
+        settings.standardOutput ? "pipe:1" : "file:" + (settings.writeName.empty() ? path : settings.writeName);
     int code = avformat_alloc_output_context2(&s.format, nullptr, s.info->muxer, url.c_str());
     if (code < 0 || !s.format) return fail(std::string("no ") + s.info->muxer + " muxer in this FFmpeg");
     const AVCodec* encoder = avcodec_find_encoder_by_name(s.info->encoder);
@@ -221,7 +222,9 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     code = avio_open2(&s.format->pb, url.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
     if (code < 0) return fail(AvError(code));
     AVDictionary* muxing = nullptr;
-    if (kind == VideoFormat::Mp4) av_dict_set(&muxing, "movflags", "+faststart", 0);
+    if (kind == VideoFormat::Mp4)
+        av_dict_set(&muxing, "movflags",
+                    settings.standardOutput ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", 0);
     code = avformat_write_header(s.format, &muxing);
     av_dict_free(&muxing);
     if (code < 0) return fail(AvError(code));

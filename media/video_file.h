@@ -32,6 +32,11 @@ struct VideoSettings {
     // The file written, when not the path itself (a temporary file that
     // the caller renames over the path when the video is complete).
     std::string writeName;
+    // Standard output instead of the path (which then only names it in
+    // messages), in this format; an .mp4 is written fragmented there, since
+    // a pipe cannot be gone back over.
+    bool standardOutput = false;
+    VideoFormat format = VideoFormat::Matroska;
     // Asked while a write waits (a FIFO that nobody reads): nonzero gives up.
     int (*interrupted)(void*) = nullptr;
 };

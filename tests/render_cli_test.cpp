@@ -226,6 +226,39 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      false,
                      "quavers-render: give one of --scale and --size"},
+        // "-" is standard output, for one output that can stream
+        ArgumentCase{{"--ticks", "0", "--raw", "-", "--gif", "-"},
+                     2,
+                     false,
+                     "quavers-render: only one output may be '-' \\(standard output\\)"},
+        ArgumentCase{{"--ticks", "0", "--gif", "-", "--video", "-"},
+                     2,
+                     false,
+                     "quavers-render: only one output may be '-' \\(standard output\\)"},
+        ArgumentCase{{"--ticks", "0", "--png", "-"},
+                     2,
+                     false,
+                     "quavers-render: --png '-': the frames go to a folder, not to standard output"},
+        ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--video-format", "mkv"},
+                     2,
+                     false,
+                     "quavers-render: --video-format is for --video -: a file's name picks its format"},
+        ArgumentCase{{"--ticks", "0", "--video", "-", "--video-format", "avi"},
+                     2,
+                     false,
+                     "quavers-render: invalid video format 'avi': mkv, mp4 or webm"},
+        ArgumentCase{{"--ticks", "0", "--video", "-", "--video-format", "x.mkv"},
+                     2,
+                     false,
+                     "quavers-render: invalid video format 'x.mkv': mkv, mp4 or webm"},
+        ArgumentCase{{"--ticks", "0", "--video", "-", "--video-format", ".mkv"},
+                     2,
+                     false,
+                     "quavers-render: invalid video format '.mkv': mkv, mp4 or webm"},
+        ArgumentCase{{"--ticks", "0", "--vid", "-"},
+                     2,
+                     false,
+                     "quavers-render: option '--vid' is ambiguous; possibilities: '--video' '--video-format'"},
         // a video keeps whole multiples
         ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--size", "640x480"},
                      2,
@@ -563,6 +596,54 @@ INSTANTIATE_TEST_SUITE_P(Rates, RenderGifRates,
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderRawSizes,
                          ::testing::Values(SizeCase{{}, 320, 200, {1}, {1}, 6, 5}, PictureSizes[2], PictureSizes[3]));
+
+// Standard output through a pipe: the stream alone, whole, and the
+// farewell on standard error.
+struct PipedCase {
+    std::vector<std::string> arguments;
+    bool gif;  // else raw frames
+};
+
+void PrintTo(const PipedCase& c, std::ostream* os) {
+    for (const std::string& a : c.arguments) *os << '[' << a << "] ";
+}
+
+class RenderPiped : public RenderCli, public ::testing::WithParamInterface<PipedCase> {};
+
+TEST_P(RenderPiped, TheStreamAloneAndTheFarewellOnStandardError) {
+    const PipedCase& c = GetParam();
+    const std::string piped = directory + "/piped";
+    std::vector<std::string> argv = {
+        "/bin/bash", "-c", "set -o pipefail; \"$@\" | cat > \"$0\"", piped, QUAVERS_RENDER, "--ticks", "0*3,5,0*3"};
+    // "@" stands for the test's folder
+    for (const std::string& a : c.arguments) argv.push_back(a[0] == '@' ? directory + a.substr(1) : a);
+    ChildOptions options;
+    options.captureDirectory = directory;
+    const Result r = quavers_test::RunChild(argv, options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Farewell());
+    const std::vector<std::vector<uint8_t>> frames = FramesOf({0, 0, 0, 5, 0, 0, 0});
+    if (c.gif) {
+        const GifPlay play = PlayGif(piped, 640, 480);
+        ASSERT_EQ(play.error, "");
+        ASSERT_GE(play.canvases.size(), 3u);
+        const SizeCase size{{}, 640, 480, {2}, {2, 3, 2, 3, 2}, 1, 1};
+        const DisplayModel display{50, 1};
+        for (size_t j = 0; j < play.canvases.size(); ++j)
+            EXPECT_TRUE(ShowsFrame(play.canvases[j], Enlarged(frames[display.FrameAt(j) - 1], size))) << "image " << j;
+    } else {
+        const std::string bytes = ReadWholeFile(piped);
+        ASSERT_EQ(bytes.size(), 7u * 64000u);
+        for (size_t n = 0; n < 7; ++n)
+            EXPECT_EQ(0, memcmp(bytes.data() + n * 64000, frames[n].data(), 64000)) << "frame " << n + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RenderPiped,
+                         ::testing::Values(PipedCase{{"--raw", "-"}, false},
+                                           PipedCase{{"--raw", "-", "--gif", "@/f.gif"}, false},
+                                           PipedCase{{"--gif", "-"}, true}));
 
 class RenderGifSizes : public RenderCli, public ::testing::WithParamInterface<SizeCase> {};
 

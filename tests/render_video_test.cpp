@@ -324,6 +324,54 @@ INSTANTIATE_TEST_SUITE_P(
                                      "no libx264 encoder in this FFmpeg"}),
     [](const ::testing::TestParamInfo<VideoErrorCase>& info) { return std::to_string(info.index); });
 
+struct PipedCase {
+    std::vector<std::string> format;  // --video-format, or nothing (Matroska)
+    const char* file;                 // the same video written to a file
+    const char* codec;
+};
+
+void PrintTo(const PipedCase& c, std::ostream* os) { *os << c.file; }
+
+class RenderVideoPiped : public RenderVideo, public ::testing::WithParamInterface<PipedCase> {};
+
+// "--video -" streams the video through a pipe, in the format asked for,
+// and the farewell goes to standard error: what comes out of the pipe
+// decodes to the frames of the same video written to a file.
+TEST_P(RenderVideoPiped, DecodesAsTheFileDoes) {
+    const PipedCase& c = GetParam();
+    const std::string piped = directory + "/piped", file = directory + "/" + c.file;
+    std::vector<std::string> arguments = {"/bin/bash", "-c",           "set -o pipefail; \"$@\" | cat > \"$0\"",
+                                          piped,       QUAVERS_RENDER, "--ticks",
+                                          TickList,    "--video",      "-"};
+    arguments.insert(arguments.end(), c.format.begin(), c.format.end());
+    ChildOptions options;
+    options.captureDirectory = directory;
+    options.timeoutSeconds = 500;
+    const ChildResult r = quavers_test::RunChild(arguments, options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(" Now you've seen the notes", 0), 0u) << r.err;
+    ASSERT_EQ(Render({"--ticks", TickList, "--video", file}).exitCode, 0);
+    const Decoded fromPipe = Decode(piped), fromFile = Decode(file);
+    ASSERT_EQ(fromPipe.error, "");
+    ASSERT_EQ(fromFile.error, "");
+    EXPECT_EQ(fromPipe.codec, c.codec);
+    EXPECT_EQ(fromPipe.width, fromFile.width);
+    EXPECT_EQ(fromPipe.height, fromFile.height);
+    EXPECT_EQ(fromPipe.aspect.num * fromFile.aspect.den, fromFile.aspect.num * fromPipe.aspect.den);
+    ASSERT_EQ(fromPipe.rgb.size(), fromFile.rgb.size());
+    for (size_t j = 0; j < fromPipe.rgb.size(); ++j)
+        EXPECT_GE(Psnr(fromPipe.rgb[j], fromFile.rgb[j]), c.codec == std::string("ffv1") ? INFINITY : 30.0)
+            << "frame " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderVideoPiped,
+                         ::testing::Values(PipedCase{{}, "show.mkv", "ffv1"},
+                                           PipedCase{{"--video-format", "mkv"}, "show.mkv", "ffv1"},
+                                           PipedCase{{"--video-format", "mp4"}, "show.mp4", "h264"},
+                                           PipedCase{{"--video-format=webm"}, "show.webm", "vp9"}),
+                         [](const ::testing::TestParamInfo<PipedCase>& info) { return std::to_string(info.index); });
+
 // A name whose extension picks no video is a bad argument: exit 2, the
 // reason and the pointer to --help, and nothing written.
 class RenderVideoNames : public RenderVideo, public ::testing::WithParamInterface<const char*> {};

@@ -37,7 +37,8 @@ namespace {
 
 const char Help[] =
     "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE]\n"
-    "                      [--video FILE] [--fps RATE] [--scale WxH | --size WxH] [--heap BYTES] [--quiet]\n"
+    "                      [--video FILE [--video-format FMT]] [--fps RATE] [--scale WxH | --size WxH]\n"
+    "                      [--heap BYTES] [--quiet]\n"
     "The show on a modelled PC with no screen, written to files. The farewell lines go to\n"
     "standard output as the program writes them.\n"
     "\n"
@@ -50,6 +51,8 @@ const char Help[] =
     "  --gif FILE          an animated GIF at the show's pace, as a display at --fps would show\n"
     "                      it, 640 x 480\n"
     "  --video FILE        a video: .mkv (FFV1, lossless), .mp4 (H.264), .webm (VP9)\n"
+    "  --video-format FMT  mkv, mp4 or webm: the video's format for --video - (default mkv;\n"
+    "                      mp4 is written fragmented there)\n"
     "  --fps RATE          frames a second of the GIF and the video, 1 to 240 (a GIF at most 50);\n"
     "                      default 50 for the GIF and the PC's 70.086 (exactly) for the video\n"
     "  --scale WxH         enlarge every output W times across and H times down, 1 to 12 each;\n"
@@ -64,6 +67,9 @@ const char Help[] =
     "  --quiet             no progress bar on a terminal\n"
     "  -h, --help          this help\n"
     "  --version           the version\n"
+    "\n"
+    "FILE '-' is standard output, for one of --raw, --gif and --video; the farewell lines then\n"
+    "go to standard error.\n"
     "\n"
     "Each output file is written beside its name and put in place when complete: a file of\n"
     "that name stays as it was until then. Devices and FIFOs are written straight.\n"
@@ -276,7 +282,8 @@ struct Outputs {
     pc::RefreshRate videoRate;
     uint32_t framesShown = 0;
     std::string error;        // the first failed write to a file
-    std::string outputError;  // the first failed write to standard output
+    std::string outputError;  // the first failed write of the farewell
+    int farewellFd = 1;       // 2 when an output goes to standard output
     Progress progress;
     jmp_buf stop;  // where the run is left after a failed write
 };
@@ -339,7 +346,7 @@ void OnOutput(const char* bytes, size_t count, void* user) {
     // not land on the progress line
     out.progress.Erase();
     if (!out.outputError.empty()) return;
-    if (!WriteEvery(1, bytes, count)) out.outputError = strerror(errno);
+    if (!WriteEvery(out.farewellFd, bytes, count)) out.outputError = strerror(errno);
 }
 
 // Removes what a stopped run leaves unfinished (only ever files this run
@@ -398,16 +405,27 @@ int main(int argc, char** argv) {
     if (!HoldStandardDescriptors()) return 1;
     signal(SIGPIPE, SIG_IGN);
 
-    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, Fps, Scale, Size, Heap, Quiet, Version };
+    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version };
+    // one row per option
+    // clang-format off
     static const option options[] = {
-        {"ticks", required_argument, nullptr, Ticks}, {"realtime", required_argument, nullptr, Realtime},
-        {"raw", required_argument, nullptr, Raw},     {"png", required_argument, nullptr, Png},
-        {"gif", required_argument, nullptr, Gif},     {"video", required_argument, nullptr, Video},
-        {"fps", required_argument, nullptr, Fps},     {"scale", required_argument, nullptr, Scale},
-        {"size", required_argument, nullptr, Size},   {"heap", required_argument, nullptr, Heap},
-        {"quiet", no_argument, nullptr, Quiet},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, Version},   {nullptr, 0, nullptr, 0},
+        {"ticks", required_argument, nullptr, Ticks},
+        {"realtime", required_argument, nullptr, Realtime},
+        {"raw", required_argument, nullptr, Raw},
+        {"png", required_argument, nullptr, Png},
+        {"gif", required_argument, nullptr, Gif},
+        {"video", required_argument, nullptr, Video},
+        {"video-format", required_argument, nullptr, VideoFormat},
+        {"fps", required_argument, nullptr, Fps},
+        {"scale", required_argument, nullptr, Scale},
+        {"size", required_argument, nullptr, Size},
+        {"heap", required_argument, nullptr, Heap},
+        {"quiet", no_argument, nullptr, Quiet},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
     };
+    // clang-format on
     auto nameOf = [&](int id) -> std::string {
         for (const option* o = options; o->name; ++o)
             if (o->val == id) return std::string("--") + o->name;
@@ -425,6 +443,8 @@ int main(int argc, char** argv) {
     int scaleX = 0, scaleY = 0;
     pictures::PictureSize size;
     std::string rawPath, pngDirectory, gifPath, videoPath;
+    bool haveVideoFormat = false;
+    pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
     opterr = 0;
     for (;;) {
         const int id = getopt_long(argc, argv, ":h", options, nullptr);
@@ -476,6 +496,11 @@ int main(int argc, char** argv) {
             path = value;
             break;
         }
+        case VideoFormat:
+            if (strchr(value, '.') || !pictures::VideoFormatOf(std::string("-.") + value, videoFormat))
+                return BadArguments("invalid video format " + Quoted(value) + ": mkv, mp4 or webm");
+            haveVideoFormat = true;
+            break;
         case Fps:
             if (!ParseRate(value, rate))
                 return BadArguments("invalid rate " + Quoted(value) +
@@ -520,8 +545,16 @@ int main(int argc, char** argv) {
     if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
         return BadArguments("--fps: a GIF plays at most 50 frames a second (browsers slow down shorter delays)");
 
-    pictures::VideoFormat videoFormat;
-    if (!videoPath.empty() && !pictures::VideoFormatOf(videoPath, videoFormat))
+    // "-": standard output, for one output that can stream; the farewell
+    // then goes to standard error
+    const int toStandardOutput = (rawPath == "-") + (gifPath == "-") + (videoPath == "-");
+    if (pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
+    if (toStandardOutput > 1) return BadArguments("only one output may be '-' (standard output)");
+    if (toStandardOutput && isatty(1))
+        return BadArguments("standard output is a terminal: pipe it into a program, or name a file");
+    if (haveVideoFormat && videoPath != "-")
+        return BadArguments("--video-format is for --video -: a file's name picks its format");
+    if (!videoPath.empty() && videoPath != "-" && !pictures::VideoFormatOf(videoPath, videoFormat))
         return BadArguments("--video " + Quoted(videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
 
     // Two outputs on one file would write over each other: an existing
@@ -534,10 +567,11 @@ int main(int argc, char** argv) {
         };
         const Named files[] = {{"--raw", rawPath}, {"--gif", gifPath}, {"--video", videoPath}};
         for (size_t i = 0; i < 3; ++i) {
-            if (files[i].path.empty()) continue;
+            if (files[i].path.empty() || files[i].path == "-") continue;
             const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
             for (size_t j = i + 1; j < 3; ++j)
-                if (!files[j].path.empty() && pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
+                if (!files[j].path.empty() && files[j].path != "-" &&
+                    pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
                     return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
                                         Quoted(files[j].path));
             if (pngDirectory.empty()) continue;
@@ -556,6 +590,7 @@ int main(int argc, char** argv) {
     // is left.
     CatchStopSignals();
     Outputs out;
+    if (toStandardOutput) out.farewellFd = 2;
     // Every output is opened before the first frame; the video first: it
     // refuses before opening its file.
     if (!videoPath.empty()) {
@@ -574,15 +609,21 @@ int main(int argc, char** argv) {
             settings.rateFrames = static_cast<int>(pc::DotClockHz / 200);
             settings.rateSeconds = static_cast<int>(pc::RetraceDots / 200);
         }
-        if (!out.videoFile.Open(videoPath, out.error)) return OpenFailed(out, out.error);
-        settings.writeName = out.videoFile.WriteName();
+        if (videoPath == "-") {
+            settings.standardOutput = true;
+            settings.format = videoFormat;
+        } else {
+            if (!out.videoFile.Open(videoPath, out.error)) return OpenFailed(out, out.error);
+            settings.writeName = out.videoFile.WriteName();
+        }
         settings.interrupted = StopAsked;
         if (!out.video.Open(videoPath, settings, out.error)) return OpenFailed(out, out.error);
         out.videoOpen = true;
     }
     if (!gifPath.empty()) {
         out.gifRate = haveRate ? rate : pc::RefreshRate{50, 1};
-        if (!out.gifFile.Open(gifPath, out.error)) return OpenFailed(out, out.error);
+        if (!(gifPath == "-" ? out.gifFile.OpenStandardOutput(out.error) : out.gifFile.Open(gifPath, out.error)))
+            return OpenFailed(out, out.error);
         if (!out.gif.Open(out.gifFile.Release(), gifPath, sized ? size : pictures::DefaultGifSize, out.error))
             return OpenFailed(out, out.error);
         out.gifOpen = true;
@@ -593,7 +634,8 @@ int main(int argc, char** argv) {
             out.rawBlocks = std::make_unique<pictures::PixelBlocks>(size);
             out.rawFrame.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
         }
-        if (!out.raw.Open(rawPath, out.error)) return OpenFailed(out, out.error);
+        if (!(rawPath == "-" ? out.raw.OpenStandardOutput(out.error) : out.raw.Open(rawPath, out.error)))
+            return OpenFailed(out, out.error);
     }
     if (!pngDirectory.empty()) {
         const std::string named = "cannot write " + Quoted(pngDirectory) + ": ";
@@ -660,7 +702,9 @@ int main(int argc, char** argv) {
     out.raw.Discard();
     out.gifFile.Discard();
     out.videoFile.Discard();
-    if (!out.outputError.empty()) report("cannot write to standard output: " + out.outputError);
+    if (!out.outputError.empty())
+        report(std::string("cannot write to standard ") + (out.farewellFd == 2 ? "error: " : "output: ") +
+               out.outputError);
     if (failed && code == 0) code = 1;
     return code;
 }
