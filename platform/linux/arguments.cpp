@@ -96,12 +96,18 @@ Parsed Refuse(const std::string& why) {
 Parsed ParseArguments(int argc, char** argv) {
     enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size };
     // one row per option
+    // clang-format off
     static const option table[] = {
-        {"window", no_argument, nullptr, Window},         {"terminal", no_argument, nullptr, Terminal},
-        {"fullscreen", no_argument, nullptr, Fullscreen}, {"scale", required_argument, nullptr, Scale},
-        {"size", required_argument, nullptr, Size},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, Version},       {nullptr, 0, nullptr, 0},
+        {"window", no_argument, nullptr, Window},
+        {"terminal", no_argument, nullptr, Terminal},
+        {"fullscreen", no_argument, nullptr, Fullscreen},
+        {"scale", required_argument, nullptr, Scale},
+        {"size", required_argument, nullptr, Size},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
     };
+    // clang-format on
     // getopt_long's complaints name the program, not the path that started it
     std::vector<char*> arguments(argv, argv + argc);
     arguments.push_back(nullptr);

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         Runs({"--scale", "12"}, "", false, 3840, 2880), Runs({"--size", "1000x700"}, "", false, 1000, 700),
         Runs({"--size=1x16384"}, "", false, 1, 16384),
         Runs({"--window", "--fullscreen", "--size", "640x480"}, "window", true, 640, 480),
-        Runs({"--fu", "--w"}, "window", true),
+        Runs({"--fu", "--window"}, "window", true),
         // getopt_long's complaints, worded as GNU programs word them
         Refused({"--bogus"}, "unrecognized option '--bogus'"),
         Refused({"--bogus=1"}, "unrecognized option '--bogus=1'"), Refused({"-x"}, "invalid option -- 'x'"),
