@@ -1,6 +1,6 @@
 // The picture as half-block cells: its 4:3 place on the terminal, the
 // colours a person sees in each cell, and that only changed cells are sent.
-#include "platform/linux/terminal/half_blocks.h"
+#include "platform/linux/terminal/symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(FitCells, KeepsFourByThreeOnTheCellsAndCentres) {
     }
 }
 
-class HalfBlocksTest : public testing::Test {
+class SymbolsTest : public testing::Test {
 protected:
     void SetUp() override {
         palette.Set(0, 0, 0, 0);
@@ -56,11 +56,11 @@ protected:
     uint8_t frame[64000];
 };
 
-TEST_F(HalfBlocksTest, EachCellShowsTheAverageOfItsUpperAndLowerPixels) {
+TEST_F(SymbolsTest, EachCellShowsTheAverageOfItsUpperAndLowerPixels) {
     // at 160 x 50 cells each cell pixel covers 2 x 2 picture pixels
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) frame[y * 320 + x] = y < 100 ? (x < 160 ? 1 : 2) : (x % 2 == 0 ? 3 : 0);
-    terminal::HalfBlocks blocks;
+    terminal::SymbolPicture blocks;
     blocks.Resize(terminal::FitCells(180, 50, 0, 0));
     ASSERT_EQ(blocks.fit().width, 133);
     blocks.Resize(terminal::CellFit{10, 0, 160, 50});
@@ -82,13 +82,13 @@ TEST_F(HalfBlocksTest, EachCellShowsTheAverageOfItsUpperAndLowerPixels) {
     EXPECT_EQ(terminal.At(175, 10).bg, vt::Default);
 }
 
-TEST_F(HalfBlocksTest, AnUpperAndALowerColourMakeAnUpperHalfBlock) {
+TEST_F(SymbolsTest, AnUpperAndALowerColourMakeAnUpperHalfBlock) {
     // picture rows 0..1 red, rows 2..3 blue: the first cell row at 160 x 50
     for (int x = 0; x < 320; ++x) {
         frame[x] = frame[320 + x] = 1;
         frame[640 + x] = frame[960 + x] = 2;
     }
-    terminal::HalfBlocks blocks;
+    terminal::SymbolPicture blocks;
     blocks.Resize(terminal::CellFit{0, 0, 160, 50});
     std::string out;
     blocks.Render(frame, palette, host::ColourDepth::Truecolor, out);
@@ -99,18 +99,18 @@ TEST_F(HalfBlocksTest, AnUpperAndALowerColourMakeAnUpperHalfBlock) {
     EXPECT_EQ(terminal.At(0, 0).bg, vt::Rgb(0, 0, 255));
 }
 
-TEST_F(HalfBlocksTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) {
-    terminal::HalfBlocks blocks;
+TEST_F(SymbolsTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) {
+    terminal::SymbolPicture blocks;
     blocks.Resize(terminal::CellFit{0, 0, 160, 50});
     std::string first;
-    blocks.Render(frame, palette, host::ColourDepth::Xterm256, first);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, first);
     std::string same;
-    blocks.Render(frame, palette, host::ColourDepth::Xterm256, same);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, same);
     EXPECT_EQ(same, "");
     // one picture pixel of the lower half of cell (7, 3) turns white
     frame[(3 * 4 + 2) * 320 + 14] = 3;
     std::string change;
-    blocks.Render(frame, palette, host::ColourDepth::Xterm256, change);
+    blocks.Render(frame, palette, host::ColourDepth::Truecolor, change);
     vt::Screen terminal(160, 50);
     ASSERT_TRUE(terminal.Play(first));
     ASSERT_TRUE(terminal.Play(change));
@@ -121,13 +121,13 @@ TEST_F(HalfBlocksTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) {
     EXPECT_EQ(terminal.At(7, 3).ch, 0x2580u);
     EXPECT_LT(change.size(), 80u);
     EXPECT_EQ(terminal.synchronizedFrames(), 2);
-    // 256 colours: black above, a quarter-white grey below
-    EXPECT_EQ(terminal.At(7, 3).fg, 0x1000000u + 16);
-    EXPECT_EQ(terminal.At(7, 3).bg, 0x1000000u + host::NearestXterm256({64, 64, 64}));
+    // black above, a quarter-white grey below
+    EXPECT_EQ(terminal.At(7, 3).fg, vt::Rgb(0, 0, 0));
+    EXPECT_EQ(terminal.At(7, 3).bg, vt::Rgb(64, 64, 64));
 }
 
-TEST_F(HalfBlocksTest, InvalidateRedrawsEveryCell) {
-    terminal::HalfBlocks blocks;
+TEST_F(SymbolsTest, InvalidateRedrawsEveryCell) {
+    terminal::SymbolPicture blocks;
     blocks.Resize(terminal::CellFit{0, 0, 40, 15});
     std::string first, again;
     blocks.Render(frame, palette, host::ColourDepth::Truecolor, first);
