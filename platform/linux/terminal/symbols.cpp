@@ -213,7 +213,7 @@ uint32_t SymbolPicture::Mix(Rgb c) {
         for (int i = 0; i < count; ++i) candidates[i] = static_cast<uint8_t>(i);
     }
     // the pair whose mix comes nearest, counting the pattern's own
-    // roughness (half the spread of its two colours) against it
+    // roughness (a quarter of the spread of its two colours) against it
     double best = 1e30;
     uint32_t chosen = 0;
     for (int i = 0; i < count; ++i)
@@ -232,7 +232,7 @@ uint32_t SymbolPicture::Mix(Rgb c) {
             const double t = steps / 64.0;
             const double r = at.r - (a.r + t * (b.r - a.r)), g = at.g - (a.g + t * (b.g - a.g)),
                          bl = at.b - (a.b + t * (b.b - a.b));
-            const double cost = 3 * r * r + 4 * g * g + 2 * bl * bl + 0.5 * t * (1 - t) * span;
+            const double cost = 3 * r * r + 4 * g * g + 2 * bl * bl + 0.25 * t * (1 - t) * span;
             if (cost < best) {
                 best = cost;
                 chosen = Packed(candidates[i], candidates[j], steps);
