@@ -68,14 +68,12 @@ constexpr uint8_t Bayer[8][8] = {
     {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-// Two ANSI colours that may be mixed: one of them black, grey or white,
-// or the two differing in one primary only (green and cyan, not yellow and
-// cyan, whose dots would show a hue that neither has).
-bool Neighbours(uint8_t a, uint8_t b) {
-    const auto achromatic = [](uint8_t n) { return n == 0 || n == 7 || n == 8 || n == 15; };
-    if (achromatic(a) || achromatic(b)) return true;
-    const unsigned differ = (a ^ b) & 7u;
-    return (differ & (differ - 1)) == 0;
+// Two colours that may be mixed: one of them black, grey or white, or the
+// two differing in one primary only (green and cyan, not yellow and cyan,
+// nor blue and green, whose dots would show a hue that neither has).
+bool Neighbours(Rgb a, Rgb b) {
+    if ((a.r == a.g && a.g == a.b) || (b.r == b.g && b.g == b.b)) return true;
+    return (a.r != b.r) + (a.g != b.g) + (a.b != b.b) <= 1;
 }
 
 // Squared distance weighted for the eye: green counts most, blue least.
@@ -213,13 +211,13 @@ uint32_t SymbolPicture::Mix(Rgb c) {
         for (int i = 0; i < count; ++i) candidates[i] = static_cast<uint8_t>(i);
     }
     // the pair whose mix comes nearest, counting the pattern's own
-    // roughness (a quarter of the spread of its two colours) against it
+    // roughness (a tenth of the spread of its two colours) against it
     double best = 1e30;
     uint32_t chosen = 0;
     for (int i = 0; i < count; ++i)
         for (int j = i; j < count; ++j) {
-            if (depth != ColourDepth::Xterm256 && !Neighbours(candidates[i], candidates[j])) continue;
             const Rgb a = IndexedColour(depth, candidates[i]), b = IndexedColour(depth, candidates[j]);
+            if (!Neighbours(a, b)) continue;
             const double span = Distance(a, b);
             double share = 0;
             if (span > 0) {
@@ -232,7 +230,7 @@ uint32_t SymbolPicture::Mix(Rgb c) {
             const double t = steps / 64.0;
             const double r = at.r - (a.r + t * (b.r - a.r)), g = at.g - (a.g + t * (b.g - a.g)),
                          bl = at.b - (a.b + t * (b.b - a.b));
-            const double cost = 3 * r * r + 4 * g * g + 2 * bl * bl + 0.25 * t * (1 - t) * span;
+            const double cost = 3 * r * r + 4 * g * g + 2 * bl * bl + 0.1 * t * (1 - t) * span;
             if (cost < best) {
                 best = cost;
                 chosen = Packed(candidates[i], candidates[j], steps);
