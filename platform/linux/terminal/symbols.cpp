@@ -271,6 +271,7 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
     if (indexed && mixDepth_ != colours) {
         mixDepth_ = colours;
         mixes_.assign(size_t{1} << 15, 0);
+        for (int n = 0; n < 256; ++n) colourOf_[n] = IndexedColour(colours, static_cast<uint8_t>(n));
         full_ = true;
     }
     const int columns = fit_.width * across, rows = fit_.height * down;
@@ -330,7 +331,7 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             uint32_t front = code[0], back = count > 1 ? distinct[1] : code[0];
             if (count > 2) {
                 Rgb colour[6];
-                for (int d = 0; d < count; ++d) colour[d] = IndexedColour(colours, static_cast<uint8_t>(distinct[d]));
+                for (int d = 0; d < count; ++d) colour[d] = colourOf_[distinct[d] & 255];
                 int least = INT32_MAX;
                 for (int p = 0; p < count; ++p)
                     for (int q = p + 1; q < count; ++q) {
@@ -347,10 +348,10 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
                             back = distinct[q];
                         }
                     }
-                const Rgb frontColour = IndexedColour(colours, static_cast<uint8_t>(front));
-                const Rgb backColour = IndexedColour(colours, static_cast<uint8_t>(back));
+                const Rgb frontColour = colourOf_[front & 255];
+                const Rgb backColour = colourOf_[back & 255];
                 for (int k = 0; k < parts; ++k) {
-                    const Rgb c = IndexedColour(colours, static_cast<uint8_t>(code[k]));
+                    const Rgb c = colourOf_[code[k] & 255];
                     code[k] = Distance(c, frontColour) <= Distance(c, backColour) ? front : back;
                 }
                 if (code[0] != front) back = front, front = code[0];

@@ -81,6 +81,7 @@ private:
     std::vector<uint32_t> cells_;        // shape, foreground and background of every cell as last sent
     std::vector<host::Rgb> pixels_;      // this frame's part colours
     std::vector<uint32_t> mixes_;        // Mix() of each colour, 5 bits a channel
+    host::Rgb colourOf_[256] = {};       // the palette at mixDepth_
     bool full_ = true;
 };
 
