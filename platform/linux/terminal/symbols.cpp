@@ -1,5 +1,6 @@
 #include "platform/linux/terminal/symbols.h"
 
+#include <math.h>
 #include <string.h>
 
 namespace terminal {
@@ -51,7 +52,7 @@ constexpr Rgb AnsiColours[16] = {
 constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
 // The greys of each palette, darkest first, as indices.
-constexpr uint8_t Greys256[] = {16,  232, 233, 234, 235, 236, 237, 238, 239, 59,  240, 241, 242, 243, 244,
+constexpr uint8_t Greys256[] = {16,  232, 233, 234, 235, 236, 237, 238, 239, 240, 59,  241, 242, 243, 244,
                                 102, 245, 246, 247, 248, 145, 249, 250, 251, 252, 188, 253, 254, 255, 231};
 constexpr uint8_t Greys16[] = {0, 8, 7, 15};
 constexpr uint8_t Greys8[] = {0, 7};
@@ -226,7 +227,7 @@ uint32_t SymbolPicture::Mix(Rgb c) {
                 share = along / span;
                 share = share < 0 ? 0 : share > 1 ? 1 : share;
             }
-            const int steps = static_cast<int>(share * 64 + 0.5);
+            const int steps = static_cast<int>(lround(share * 64));
             const double t = steps / 64.0;
             const double r = at.r - (a.r + t * (b.r - a.r)), g = at.g - (a.g + t * (b.g - a.g)),
                          bl = at.b - (a.b + t * (b.b - a.b));

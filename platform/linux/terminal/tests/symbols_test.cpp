@@ -278,6 +278,10 @@ TEST_F(SymbolsTest, EachDepthShowsWhiteAsWhiteGreyAsGreyAndTheNotesGreensAsGreen
                 EXPECT_EQ(shown, d.whites);
             } else if (shade.grey) {
                 for (uint32_t n : shown) EXPECT_EQ(d.greys.count(n), 1u) << n;
+                // mixed to its brightness, where the palette's greys reach it
+                const double reach = d.depth == host::ColourDepth::Ansi8 ? 229 : 255;
+                EXPECT_NEAR(static_cast<double>(green) / static_cast<double>(parts),
+                            wanted.g < reach ? wanted.g : reach, 8);
             } else {
                 // green, in mixes that come to about the note's brightness
                 // (two ANSI colours cannot match green and blue at once:
