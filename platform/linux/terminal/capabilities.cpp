@@ -30,6 +30,13 @@ Capabilities ReadCapabilities(const char* term, const char* colorterm) {
     capabilities.described = true;
     capabilities.cursorAddressing = !StringCapability("cup").empty();
     capabilities.colours = host::DepthFor(tigetnum(const_cast<char*>("colors")), colorterm);
+    // 24-bit colour announced by the entry itself: the RGB capability
+    // (a flag, or the bits of each channel as a number or a string) or
+    // tmux's Tc flag
+    if (capabilities.colours != host::ColourDepth::None &&
+        (tigetflag(const_cast<char*>("RGB")) > 0 || tigetnum(const_cast<char*>("RGB")) > 0 ||
+         !StringCapability("RGB").empty() || tigetflag(const_cast<char*>("Tc")) > 0))
+        capabilities.colours = host::ColourDepth::Truecolor;
     capabilities.enterAlternate = StringCapability("smcup");
     capabilities.leaveAlternate = StringCapability("rmcup");
     capabilities.hideCursor = StringCapability("civis");

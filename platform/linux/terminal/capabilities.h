@@ -14,6 +14,8 @@ namespace terminal {
 struct Capabilities {
     bool described = false;         // terminfo has an entry for the type
     bool cursorAddressing = false;  // cup
+    // colors, and 24-bit where the entry has RGB or tmux's Tc, or where
+    // COLORTERM is truecolor or 24bit
     host::ColourDepth colours = host::ColourDepth::None;
     // each empty when the entry does not offer it
     std::string enterAlternate, leaveAlternate;  // smcup, rmcup

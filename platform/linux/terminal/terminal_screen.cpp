@@ -19,7 +19,7 @@
 #include "platform/common/palette.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
-#include "platform/linux/terminal/half_blocks.h"
+#include "platform/linux/terminal/symbols.h"
 #include "platform/linux/terminal/terminal_input.h"
 
 namespace terminal {
@@ -109,6 +109,8 @@ public:
             capabilities.leaveAlternate;
         restorePlain_ = restore;
         restoreKitty_ = PopKeyboard + restore;
+        // the shapes the terminal's font is expected to have
+        blocks_.SetSymbols(ChooseSymbols(getenv("TERM"), getenv("QUAVERS_SYMBOLS")));
         CopyInto(crashPlain, "\x18" + restorePlain_);
         CopyInto(crashKitty, "\x18" + restoreKitty_);
         for (int s = 1; s <= SIGRTMAX; ++s) {
@@ -374,7 +376,7 @@ private:
     bool frameWaiting_ = false;  // shown() is newer than the picture drawn
     InputParser parser_;
     std::vector<uint8_t> keys_;
-    HalfBlocks blocks_;
+    SymbolPicture blocks_;
     std::string pending_;  // written to the terminal next, in order
     std::atomic<bool> resized_{false}, suspend_{false}, resumed_{false};
     std::atomic<uint64_t> continues_{0};

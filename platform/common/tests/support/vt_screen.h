@@ -1,6 +1,6 @@
 // A small model of a colour terminal for tests: it plays the bytes a
-// screen or the farewell sends (printable text, the upper half block, CR,
-// LF, cursor moves, SGR colours in 24-bit and 256-colour form, erase
+// screen or the farewell sends (printable text, UTF-8 characters, CR,
+// LF, cursor moves, SGR colours in 24-bit, 256-colour and ANSI form, erase
 // display, synchronized output) and keeps every cell's character and
 // colours, so a test can look at the terminal as a person would.
 #pragma once
@@ -17,7 +17,7 @@ constexpr uint32_t Default = 0xFFFFFFFFu;  // the terminal's default colour
 
 struct Cell {
     uint32_t ch = ' ';
-    uint32_t fg = Default;  // 0xRRGGBB, or 0x1000000 + index for 256-colour
+    uint32_t fg = Default;  // 0xRRGGBB, or 0x1000000 + index for 256 or 16 colours
     uint32_t bg = Default;
 };
 
@@ -44,10 +44,18 @@ public:
             } else if (c == '\n') {
                 if (row_ + 1 < rows_) ++row_;
                 ++i;
-            } else if (c == 0xE2 && i + 2 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) == 0x96 &&
-                       static_cast<unsigned char>(bytes[i + 2]) == 0x80) {
-                Put(0x2580);
-                i += 3;
+            } else if (c >= 0xC2 && c <= 0xF4) {
+                // one character in UTF-8
+                const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                if (i + length > bytes.size()) return false;
+                uint32_t ch = c & (0x3Fu >> (length - 1));
+                for (size_t k = 1; k < length; ++k) {
+                    const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+                    if ((next & 0xC0) != 0x80) return false;
+                    ch = ch << 6 | (next & 0x3Fu);
+                }
+                Put(ch);
+                i += length;
             } else if (c >= 0x20 && c < 0x7F) {
                 Put(c);
                 ++i;
@@ -121,6 +129,10 @@ private:
             for (size_t k = 0; k < n.size(); ++k) {
                 if (n[k] == 0) {
                     fg_ = bg_ = Default;
+                } else if ((n[k] >= 30 && n[k] <= 37) || (n[k] >= 90 && n[k] <= 97)) {
+                    fg_ = 0x1000000u + static_cast<uint32_t>(n[k] >= 90 ? n[k] - 90 + 8 : n[k] - 30);
+                } else if ((n[k] >= 40 && n[k] <= 47) || (n[k] >= 100 && n[k] <= 107)) {
+                    bg_ = 0x1000000u + static_cast<uint32_t>(n[k] >= 100 ? n[k] - 100 + 8 : n[k] - 40);
                 } else if ((n[k] == 38 || n[k] == 48) && k + 1 < n.size()) {
                     const int kind = n[k];
                     uint32_t colour;
