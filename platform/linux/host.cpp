@@ -154,7 +154,7 @@ private:
 };
 
 std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const std::string& choice,
-                                            std::string& refusal) {
+                                            terminal::PictureRequest picture, std::string& refusal) {
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     const char* driver = getenv("SDL_VIDEODRIVER");
@@ -163,7 +163,7 @@ std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const std
         std::unique_ptr<runtime::Screen> window = sdl::OpenWindowScreen(mailbox);
         if (window || choice == "window") return window;
     }
-    return terminal::OpenTerminalScreen(mailbox, refusal);
+    return terminal::OpenTerminalScreen(mailbox, refusal, picture);
 }
 
 }  // namespace
@@ -184,7 +184,8 @@ int Main(const Options& options, Stats* stats) {
     }
 
     std::string refusal;
-    std::unique_ptr<runtime::Screen> shown = OpenScreen(state.mailbox, options.screen, refusal);
+    std::unique_ptr<runtime::Screen> shown =
+        OpenScreen(state.mailbox, options.screen, options.terminalPicture, refusal);
     if (!shown) {
         if (refusal.empty()) refusal = NoScreenMessage;
         WriteAll(STDERR_FILENO, refusal.data(), refusal.size());

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/linux/terminal/picture_choice.h"
 #include "platform/runtime/show.h"
 
 namespace linuxhost {
@@ -17,6 +18,8 @@ struct Options : runtime::Options {
     // Benchmark only: the screen to use, "window" or "terminal"; empty:
     // the program's own choice.
     std::string screen;
+    // How the terminal draws the picture (--terminal-picture).
+    terminal::PictureRequest terminalPicture = terminal::PictureRequest::Auto;
 };
 
 using Stats = runtime::Stats;
