@@ -165,8 +165,11 @@ public:
         for (;;) {
             const short wanted = static_cast<short>((entered_ ? POLLIN : 0) | (pending_.empty() ? 0 : POLLOUT));
             pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {hungUp_ ? -1 : fd_, wanted, 0}};
-            // a frame waiting for the terminal to drain looks again soon
-            int timeout = frameWaiting_ ? 10 : 250;
+            // a frame waiting for the terminal to drain looks again soon;
+            // a picture in pixels takes the terminal longer to read, and
+            // the next goes as soon as it has (2 ms: up to 500 looks a
+            // second, only while a frame waits)
+            int timeout = frameWaiting_ ? (picture_ ? 2 : 10) : 250;
             const int64_t deadline = parser_.Deadline();
             if (deadline >= 0) {
                 const int64_t wait = (deadline - pacing::MonotonicNow() + 999999) / 1000000;
