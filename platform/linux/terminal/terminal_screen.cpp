@@ -333,6 +333,11 @@ private:
     // AnswerTimeoutNanoseconds; whatever else came meanwhile (typed keys)
     // goes to the key reader as if it came now.
     void Ask() {
+        // the Linux console draws no pictures and would show the kitty
+        // question's text
+        const char* term = getenv("TERM");
+        if (request_ == PictureRequest::Auto && term && strncmp(term, "linux", 5) == 0)
+            request_ = PictureRequest::Blocks;
         if (request_ == PictureRequest::Blocks) {
             Send(QuerySequence);
             return;

@@ -105,6 +105,28 @@ TEST(PictureQuestions, TheAnswersOrTheChoiceGiveTheProtocol) {
     }
 }
 
+// The picture follows the terminal's size in pixels: a new size, the old
+// picture taken away and the new one drawn at the new scale.
+TEST(PictureQuestions, AResizedTerminalGetsThePictureAtItsNewSize) {
+    pty::Session session;
+    Start(session, {});
+    session.Resize(100, 40, 800, 480);  // 640 x 480 fits
+    ASSERT_TRUE(session.WaitForText(AttributesQuery, 20)) << session.output();
+    session.Type("\x1b_Gi=31;OK\x1b\\\x1b[?62;c");
+    ASSERT_TRUE(session.WaitForText(",s=640,v=480,", 20)) << session.output().substr(0, 400);
+    const size_t before = session.output().size();
+    session.Resize(125, 48, 1000, 768);  // 960 x 720 fits
+    ASSERT_TRUE(session.ReadUntil(
+        [&](const std::string& out) { return out.find(",s=960,v=720,", before) != std::string::npos; }, 20));
+    const std::string after = session.output().substr(before);
+    const size_t removed = after.find("\x1b_Ga=d,");
+    EXPECT_NE(removed, std::string::npos) << "the old picture stayed";
+    EXPECT_LT(removed, after.find(",s=960,v=720,"));
+    EndWithEsc(session);
+    // and taken away at the end
+    EXPECT_GT(session.output().rfind("\x1b_Ga=d,"), session.output().rfind("\x1b_Ga=T,"));
+}
+
 TEST(PictureQuestions, AnUnknownValueIsAUsageError) {
     pty::Session environment;
     Start(environment, {}, {"QUAVERS_TERMINAL_PICTURE=png"});
