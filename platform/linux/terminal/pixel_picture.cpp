@@ -2,7 +2,6 @@
 
 #include <png.h>
 #include <string.h>
-#include <zlib.h>
 
 #include "platform/common/picture_fit.h"
 
@@ -120,79 +119,65 @@ void PixelPicture::Render(const uint8_t* frame, const host::Palette& palette, st
 
 namespace {
 
-// kitty graphics: the whole picture as one image, replaced in place.
+// The picture's palette indices at its size, nearest pixels.
+void ScalePicture(const uint8_t* frame, const std::vector<uint16_t>& columns, const std::vector<uint16_t>& rows,
+                  std::vector<uint8_t>& pixels) {
+    const size_t w = columns.size(), h = rows.size();
+    pixels.resize(w * h);
+    for (size_t y = 0; y < h; ++y) {
+        uint8_t* to = &pixels[y * w];
+        if (y > 0 && rows[y] == rows[y - 1]) {
+            memcpy(to, to - w, w);
+            continue;
+        }
+        const uint8_t* source = frame + static_cast<size_t>(rows[y]) * FrameWidth;
+        for (size_t x = 0; x < w; ++x) to[x] = source[columns[x]];
+    }
+}
+
+// kitty graphics: the whole picture as one indexed PNG (half the work of
+// deflating 24-bit pixels, a third of the bytes), one image id replaced in
+// place.
 class KittyPicture final : public PixelPicture {
 public:
     static constexpr int ImageId = 7031;
-
-    KittyPicture() { deflateInit(&stream_, 1); }
-    ~KittyPicture() override { deflateEnd(&stream_); }
 
     std::string Clear() const override { return "\x1b_Ga=d,d=I,i=" + std::to_string(ImageId) + ",q=2\x1b\\"; }
 
 private:
     void Encode(const uint8_t* frame, const host::Palette& palette, bool, std::string& out) override {
-        const size_t w = static_cast<size_t>(fit_.width), h = static_cast<size_t>(fit_.height);
-        rgb_.resize(w * h * 3);
-        uint8_t* to = rgb_.data();
-        for (size_t y = 0; y < h; ++y) {
-            if (y > 0 && rows_[y] == rows_[y - 1]) {
-                memcpy(to, to - w * 3, w * 3);
-                to += w * 3;
-                continue;
-            }
-            const uint8_t* source = frame + static_cast<size_t>(rows_[y]) * FrameWidth;
-            for (size_t x = 0; x < w; ++x) {
-                const host::Rgb c = palette.rgb[source[columns_[x]]];
-                *to++ = c.r;
-                *to++ = c.g;
-                *to++ = c.b;
-            }
-        }
-        deflateReset(&stream_);
-        packed_.resize(deflateBound(&stream_, static_cast<uLong>(rgb_.size())));
-        stream_.next_in = rgb_.data();
-        stream_.avail_in = static_cast<uInt>(rgb_.size());
-        stream_.next_out = packed_.data();
-        stream_.avail_out = static_cast<uInt>(packed_.size());
-        deflate(&stream_, Z_FINISH);
-        const size_t packed = packed_.size() - stream_.avail_out;
+        ScalePicture(frame, columns_, rows_, pixels_);
+        png_.clear();
+        if (!AppendIndexedPng(pixels_.data(), fit_.width, fit_.height, palette.rgb, png_)) return;
         text_.clear();
-        AppendBase64(packed_.data(), packed, text_);
+        AppendBase64(reinterpret_cast<const uint8_t*>(png_.data()), png_.size(), text_);
         constexpr size_t Chunk = 4096;
         for (size_t at = 0; at < text_.size() || at == 0; at += Chunk) {
             const bool more = at + Chunk < text_.size();
             out += "\x1b_G";
             if (at == 0)
-                out += "a=T,i=" + std::to_string(ImageId) + ",p=1,f=24,o=z,q=2,C=1,s=" + std::to_string(w) +
-                    ",v=" + std::to_string(h) + ",X=" + std::to_string(offsetX_) + ",Y=" + std::to_string(offsetY_) +
-                    ",";
+                out += "a=T,i=" + std::to_string(ImageId) + ",p=1,f=100,q=2,C=1,s=" + std::to_string(fit_.width) +
+                    ",v=" + std::to_string(fit_.height) + ",X=" + std::to_string(offsetX_) +
+                    ",Y=" + std::to_string(offsetY_) + ",";
             out += more ? "m=1;" : "m=0;";
             out.append(text_, at, Chunk);
             out += "\x1b\\";
         }
     }
 
-    z_stream stream_{};
-    std::vector<uint8_t> rgb_, packed_;
-    std::string text_;
+    std::vector<uint8_t> pixels_;
+    std::string png_, text_;
 };
 
 // iTerm2's inline image: an indexed PNG at the picture's size.
 class Iterm2Picture final : public PixelPicture {
 private:
     void Encode(const uint8_t* frame, const host::Palette& palette, bool, std::string& out) override {
-        const size_t w = static_cast<size_t>(fit_.width), h = static_cast<size_t>(fit_.height);
-        pixels_.resize(w * h);
-        for (size_t y = 0; y < h; ++y) {
-            const uint8_t* source = frame + static_cast<size_t>(rows_[y]) * FrameWidth;
-            uint8_t* to = &pixels_[y * w];
-            for (size_t x = 0; x < w; ++x) to[x] = source[columns_[x]];
-        }
+        ScalePicture(frame, columns_, rows_, pixels_);
         png_.clear();
         if (!AppendIndexedPng(pixels_.data(), fit_.width, fit_.height, palette.rgb, png_)) return;
-        out += "\x1b]1337;File=inline=1;size=" + std::to_string(png_.size()) + ";width=" + std::to_string(w) +
-            "px;height=" + std::to_string(h) + "px;preserveAspectRatio=0;doNotMoveCursor=1:";
+        out += "\x1b]1337;File=inline=1;size=" + std::to_string(png_.size()) + ";width=" + std::to_string(fit_.width) +
+            "px;height=" + std::to_string(fit_.height) + "px;preserveAspectRatio=0;doNotMoveCursor=1:";
         AppendBase64(reinterpret_cast<const uint8_t*>(png_.data()), png_.size(), out);
         out += "\a";
     }

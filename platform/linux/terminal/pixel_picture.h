@@ -9,9 +9,10 @@
 // colour.
 //
 // Exactness, per protocol:
-//   kitty   24-bit RGB, the palette's 8-bit colours exactly; zlib level 1,
-//           base64 in chunks of 4096; one image id, replaced in place.
-//   iTerm2  an indexed PNG of the palette's 8-bit colours.
+//   kitty   an indexed PNG (deflate level 1) of the palette's 8-bit
+//           colours, base64 in chunks of 4096; one image id, replaced in
+//           place.
+//   iTerm2  the same PNG.
 //   sixel   colour register n is palette entry n, each channel the nearest
 //           whole percent of its 8-bit value ((v x 100 + 127) / 255); the
 //           terminal's colour is then within 255 / 200 of the palette's.

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <map>
 #include <string>
@@ -275,10 +274,35 @@ void CursorMove(const std::string& bytes, int& row, int& column, size_t& after) 
     after = bytes.find('H') + 1;
 }
 
-// kitty: the transmission's keys and its data, inflated.
+// A PNG's pixels in its palette's colours (0xRRGGBB); empty when it is no
+// 8-bit indexed PNG.
+std::vector<uint32_t> DecodePng(const std::vector<uint8_t>& png, int& width, int& height) {
+    char path[] = "/tmp/quavers_picture_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {};
+    const bool written = write(fd, png.data(), png.size()) == static_cast<ssize_t>(png.size());
+    close(fd);
+    quavers_test::PngFile file;
+    std::string error;
+    const bool read = written && quavers_test::ReadPng(path, file, error);
+    unlink(path);
+    if (!read || file.colourType != PNG_COLOR_TYPE_PALETTE || file.bitDepth != 8) return {};
+    width = file.width;
+    height = file.height;
+    std::vector<uint32_t> pixels;
+    for (uint8_t index : file.pixels) {
+        if (index >= file.palette.size()) return {};
+        const png_color c = file.palette[index];
+        pixels.push_back(static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue);
+    }
+    return pixels;
+}
+
+// kitty: the transmission's keys and its PNG, decoded.
 struct KittyImage {
     std::map<std::string, std::string> keys;
-    std::vector<uint8_t> rgb;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
     size_t chunks = 0;
     size_t longestChunk = 0;
 };
@@ -306,12 +330,7 @@ KittyImage DecodeKitty(const std::string& bytes) {
         ++image.chunks;
         at = end;
     }
-    const std::vector<uint8_t> packed = Unbase64(data);
-    const int w = atoi(image.keys["s"].c_str()), h = atoi(image.keys["v"].c_str());
-    image.rgb.resize(static_cast<size_t>(w) * h * 3);
-    uLongf size = image.rgb.size();
-    if (uncompress(image.rgb.data(), &size, packed.data(), packed.size()) != Z_OK || size != image.rgb.size())
-        image.rgb.clear();
+    image.pixels = DecodePng(Unbase64(data), image.width, image.height);
     return image;
 }
 
@@ -331,8 +350,7 @@ TEST(KittyPicture, IsTheFrameInThePalettesColoursExactlyAtItsPlace) {
     EXPECT_EQ(column, 3);
     KittyImage image = DecodeKitty(out.substr(after));
     EXPECT_EQ(image.keys["a"], "T");
-    EXPECT_EQ(image.keys["f"], "24");
-    EXPECT_EQ(image.keys["o"], "z");
+    EXPECT_EQ(image.keys["f"], "100");
     EXPECT_EQ(image.keys["q"], "2");  // no answers to read
     EXPECT_EQ(image.keys["X"], "1");
     EXPECT_EQ(image.keys["Y"], "0");
@@ -340,14 +358,16 @@ TEST(KittyPicture, IsTheFrameInThePalettesColoursExactlyAtItsPlace) {
     EXPECT_LE(image.longestChunk, 4096u);
     EXPECT_GT(image.chunks, 1u);
     const std::string id = image.keys["i"];
-    ASSERT_EQ(image.rgb.size(), 960u * 720 * 3);
+    ASSERT_EQ(image.width, 960);
+    ASSERT_EQ(image.height, 720);
+    ASSERT_EQ(image.pixels.size(), 960u * 720);
+    EXPECT_EQ(image.keys["s"], "960");
+    EXPECT_EQ(image.keys["v"], "720");
     int wrong = 0;
     for (int y = 0; y < 720; ++y)
-        for (int x = 0; x < 960; ++x) {
-            const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * 960 + x) * 3];
-            const uint32_t shown = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-            if (shown != Expected(frame.data(), palette, picture->fit(), x, y)) ++wrong;
-        }
+        for (int x = 0; x < 960; ++x)
+            if (image.pixels[static_cast<size_t>(y) * 960 + x] != Expected(frame.data(), palette, picture->fit(), x, y))
+                ++wrong;
     EXPECT_EQ(wrong, 0);
 
     // the same frame again: nothing; a new one: the same image replaced
@@ -362,10 +382,8 @@ TEST(KittyPicture, IsTheFrameInThePalettesColoursExactlyAtItsPlace) {
     const host::Palette other = Colours(9);
     picture->Render(next.data(), other, out);
     image = DecodeKitty(out);
-    ASSERT_EQ(image.rgb.size(), 960u * 720 * 3);
-    const uint32_t first =
-        static_cast<uint32_t>(image.rgb[0]) << 16 | static_cast<uint32_t>(image.rgb[1]) << 8 | image.rgb[2];
-    EXPECT_EQ(first, Expected(next.data(), other, picture->fit(), 0, 0));
+    ASSERT_EQ(image.pixels.size(), 960u * 720);
+    EXPECT_EQ(image.pixels[0], Expected(next.data(), other, picture->fit(), 0, 0));
     // taking it away names the same image
     EXPECT_NE(picture->Clear().find("i=" + id), std::string::npos);
 }
@@ -542,26 +560,15 @@ TEST(Iterm2Picture, IsAnIndexedPngOfTheFrameAtThePicturesSize) {
     ASSERT_EQ(out.back(), '\a');
     const std::vector<uint8_t> png = Unbase64(out.substr(colon + 1, out.size() - colon - 2));
     EXPECT_NE(keys.find("size=" + std::to_string(png.size()) + ";"), std::string::npos) << keys;
-    char path[] = "/tmp/quavers_iterm2_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, png.data(), png.size()), static_cast<ssize_t>(png.size()));
-    close(fd);
-    quavers_test::PngFile file;
-    std::string error;
-    const bool read = quavers_test::ReadPng(path, file, error);
-    unlink(path);
-    ASSERT_TRUE(read) << error;
-    ASSERT_EQ(file.width, 640);
-    ASSERT_EQ(file.height, 480);
-    ASSERT_EQ(file.palette.size(), 256u);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = DecodePng(png, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    ASSERT_EQ(pixels.size(), 640u * 480);
     int wrong = 0;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const png_color c = file.palette[file.pixels[static_cast<size_t>(y) * 640 + x]];
-            const uint32_t shown = static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
-            if (shown != Expected(frame.data(), palette, fit, x, y)) ++wrong;
-        }
+        for (int x = 0; x < 640; ++x)
+            if (pixels[static_cast<size_t>(y) * 640 + x] != Expected(frame.data(), palette, fit, x, y)) ++wrong;
     EXPECT_EQ(wrong, 0);
 }
 
