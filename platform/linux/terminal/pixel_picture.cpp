@@ -270,7 +270,8 @@ private:
         int colours[256];
         int count = 0;
         for (int dy = 0; dy < 6 && band * 6 + dy < h; ++dy) {
-            const uint8_t* source = frame + rows_[static_cast<size_t>(band * 6 + dy)] * FrameWidth;
+            const size_t row = static_cast<size_t>(band) * 6 + static_cast<size_t>(dy);
+            const uint8_t* source = frame + rows_[row] * FrameWidth;
             const uint8_t bit = static_cast<uint8_t>(1u << dy);
             for (int x = 0; x < w; ++x) {
                 const uint8_t c = source[columns_[static_cast<size_t>(x)]];
