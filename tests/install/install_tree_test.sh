@@ -68,11 +68,14 @@ check() {  # program expected_status stream first_line args...
   if [ "$stream" = out ]; then [ ! -s "$err" ] || fail "$program $*: wrote to stderr: $(head -c 200 "$err")"; fi
   rm -f "$out" "$err"
 }
-check quavers 0 out "usage: quavers [--help | --version]" --help
+usage="usage: quavers [--help | --version | --terminal-picture=auto|kitty|sixel|iterm2|blocks]"
+check quavers 0 out "$usage" --help
 check quavers 0 out "quavers $version" --version
-check quavers 2 err "usage: quavers [--help | --version]" --bogus
-check quavers 2 err "usage: quavers [--help | --version]" --help extra
-check quavers 2 err "usage: quavers [--help | --version]" ""
+check quavers 2 err "$usage" --bogus
+check quavers 2 err "$usage" --help extra
+check quavers 2 err "$usage" ""
+check quavers 2 err "$usage" --terminal-picture=png
+check quavers 2 err "$usage" --terminal-picture=kitty extra
 check quavers-render 0 out "quavers-render $version" --version
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }

@@ -118,7 +118,7 @@ public:
         clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
         // a CAN first: it cuts short any sequence that a frame was writing
         // when a fatal signal came
-        const std::string clear = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
+        const std::string& clear = clear_;
         enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
         // without an alternate screen the picture is cleared away
         const std::string restore = "\x1b[?2026l\x1b[0m" +
