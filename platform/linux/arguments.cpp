@@ -13,6 +13,7 @@ namespace linuxhost {
 
 const char Help[] =
     "Usage: quavers [--window | --terminal] [--fullscreen] [--scale N | --size WxH]\n"
+    "               [--terminal-picture=auto|kitty|sixel|iterm2|blocks]\n"
     "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
     "256 colours at the PC's own pace. In a window when there is a display\n"
     "(DISPLAY or WAYLAND_DISPLAY), else in this terminal. Hold Esc to end the\n"
@@ -26,6 +27,10 @@ const char Help[] =
     "  --size WxH       start the window at W x H pixels, 1 to 16384 each\n"
     "                   (without either: the largest whole multiple of 320 x 240\n"
     "                   that takes at most nine tenths of the desktop)\n"
+    "  --terminal-picture=auto|kitty|sixel|iterm2|blocks\n"
+    "                   how the terminal draws the picture: in its own pixels\n"
+    "                   (kitty graphics, sixel, iTerm2 image) or with symbols;\n"
+    "                   auto (the default) asks the terminal\n"
     "  -h, --help       this help\n"
     "  --version        the version\n"
     "\n"
@@ -42,6 +47,9 @@ const char Help[] =
     "  NO_COLOR         set: the farewell without colours\n"
     "  TERM             the terminal's kind (terminfo): its colours and screens\n"
     "  COLORTERM        truecolor or 24bit: 24-bit colour in the terminal\n"
+    "  QUAVERS_TERMINAL_PICTURE  as --terminal-picture, when that is not given\n"
+    "  QUAVERS_SYMBOLS  halves, quadrants or sextants: the terminal's symbols\n"
+    "                   below 24-bit colour\n"
     "\n"
     "With neither a display nor a terminal, quavers says so and exits 1;\n"
     "quavers-render writes the show to pictures and videos instead.\n";
@@ -94,7 +102,7 @@ Parsed Refuse(const std::string& why) {
 }  // namespace
 
 Parsed ParseArguments(int argc, char** argv) {
-    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size };
+    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture };
     // one row per option
     // clang-format off
     static const option table[] = {
@@ -103,6 +111,7 @@ Parsed ParseArguments(int argc, char** argv) {
         {"fullscreen", no_argument, nullptr, Fullscreen},
         {"scale", required_argument, nullptr, Scale},
         {"size", required_argument, nullptr, Size},
+        {"terminal-picture", required_argument, nullptr, TerminalPicture},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -117,7 +126,7 @@ Parsed ParseArguments(int argc, char** argv) {
 
     Parsed parsed;
     Options& o = parsed.options;
-    bool sized = false, scaled = false;
+    bool sized = false, scaled = false, pictured = false;
     optind = 0;  // from the start, whatever was read before
     opterr = 0;
     for (;;) {
@@ -153,11 +162,22 @@ Parsed ParseArguments(int argc, char** argv) {
             sized = true;
             break;
         }
+        case TerminalPicture:
+            if (!terminal::ParsePictureRequest(value, o.terminalPicture))
+                return Refuse("invalid terminal picture " + Quoted(value) + " (auto, kitty, sixel, iterm2 or blocks)");
+            pictured = true;
+            break;
         default: return Refuse(gnu::OptionError(id, args, table));
         }
     }
     if (optind < argc) return Refuse("extra operand " + Quoted(args[optind]));
     if (sized && scaled) return Refuse("give one of --scale and --size");
+    if (!pictured) {
+        const char* environment = getenv(terminal::PictureEnvironment);
+        if (environment && *environment && !terminal::ParsePictureRequest(environment, o.terminalPicture))
+            return Refuse(std::string("invalid ") + terminal::PictureEnvironment + " " + Quoted(environment) +
+                          " (auto, kitty, sixel, iterm2 or blocks)");
+    }
     if (o.screen == "terminal" && (o.fullscreen || sized || scaled))
         return Refuse("--fullscreen, --scale and --size are for the window, not --terminal");
     return parsed;

@@ -173,7 +173,7 @@ std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Opt
             return nullptr;
         }
     }
-    return terminal::OpenTerminalScreen(mailbox, refusal);
+    return terminal::OpenTerminalScreen(mailbox, refusal, options.terminalPicture);
 }
 
 }  // namespace

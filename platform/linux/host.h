@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/linux/terminal/picture_choice.h"
 #include "platform/runtime/show.h"
 
 namespace linuxhost {
@@ -20,6 +21,8 @@ struct Options : runtime::Options {
     // The window's start: fullscreen, its first size (0: the program's own).
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;
+    // How the terminal draws the picture (--terminal-picture).
+    terminal::PictureRequest terminalPicture = terminal::PictureRequest::Auto;
 };
 
 using Stats = runtime::Stats;

@@ -36,6 +36,7 @@ ShowState& Show() { return *state; }
 
 int ShowState::Run(Screen& screen, const Options& options) {
     const double quitAfterSeconds = options.quitAfterSeconds;
+    holdFrame = options.holdFrame;
     mailbox.Attach([](void* shown) { static_cast<Screen*>(shown)->Wake(); }, &screen);
     int exitCode = 0;
     std::thread show([&] {
@@ -102,6 +103,11 @@ void FreeMem(void* block, uint16_t) { free(block); }
 
 // ---- display ------------------------------------------------------------
 
+namespace {
+// The picture on the screen is held at the frame asked for (tests only).
+bool Held() { return state->holdFrame != 0 && state->frames.load(std::memory_order_relaxed) >= state->holdFrame; }
+}  // namespace
+
 void SetVideoMode(uint8_t mode) {
     state->pc.SetMode(mode);
     state->palette.Load(state->pc.palette);
@@ -115,7 +121,7 @@ void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     state->palette.Set(index, red, green, blue);
     if (state->pc.videoMode == runtime::GraphicsMode) {
         // a change shows at once on the picture already on the screen
-        if (state->framePosted) state->mailbox.Post(state->pc.display, state->palette);
+        if (state->framePosted && !Held()) state->mailbox.Post(state->pc.display, state->palette);
     } else {
         state->text->PaletteChanged();
     }
@@ -129,7 +135,7 @@ void WaitVerticalRetrace() {
 void PresentFrame(const uint8_t* frame) {
     state->pc.Present(frame);
     state->framePosted = true;
-    state->mailbox.Post(frame, state->palette);
+    if (!Held()) state->mailbox.Post(frame, state->palette);
     state->mailbox.FramePresented();
     state->frames.fetch_add(1, std::memory_order_relaxed);
     state->lastFrameTime.store(pacing::MonotonicNow());
@@ -154,12 +160,13 @@ void RestoreKeyboardHandler() { state->mailbox.RestoreKeys(); }
 
 void ResetTickStep(uint8_t minimum) {
     state->resetTime = pacing::MonotonicNow();
+    state->leastStep = minimum;
     state->ticks->Reset(minimum, state->resetTime);
 }
 
 uint8_t TakeTickStep() {
     state->mailbox.FrameStarted();
-    const uint8_t step = state->ticks->Take(pacing::MonotonicNow());
+    const uint8_t step = state->holdFrame ? state->leastStep : state->ticks->Take(pacing::MonotonicNow());
     state->steps.fetch_add(step, std::memory_order_relaxed);
     return step;
 }

@@ -44,6 +44,11 @@ struct Host {
 struct Options {
     // Benchmark only: Esc counts as held after this many seconds (0: never).
     double quitAfterSeconds = 0;
+    // Tests only: every frame takes the least step, whatever the clock
+    // says, and from frame holdFrame on (counted from 1) the picture on
+    // the screen stays that frame's (0: the show's own pace). The headless
+    // host shows the same frame with an empty tick list.
+    uint32_t holdFrame = 0;
 };
 
 struct Stats {
@@ -71,6 +76,8 @@ struct ShowState {
     std::atomic<uint64_t> steps{0};
     int64_t resetTime = 0;
     std::atomic<int64_t> lastFrameTime{0};
+    uint32_t holdFrame = 0;  // Options::holdFrame
+    uint8_t leastStep = 0;   // ResetTickStep's minimum
 
     // Runs the show (RunProgram) on a thread of its own and the screen's
     // loop on this one, until the show has ended; then writes what the text

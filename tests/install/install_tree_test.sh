@@ -73,6 +73,8 @@ check quavers 0 out "quavers $version" --version
 check quavers 2 err "quavers: unrecognized option '--bogus'" --bogus
 check quavers 2 err "quavers: extra operand 'extra'" --fullscreen extra
 check quavers 2 err "quavers: extra operand ''" ""
+check quavers 2 err "quavers: invalid terminal picture 'png' (auto, kitty, sixel, iterm2 or blocks)" --terminal-picture=png
+check quavers 2 err "quavers: extra operand 'extra'" --terminal-picture=kitty extra
 check quavers-render 0 out "quavers-render $version" --version
 check quavers-render 2 err "quavers-render: unrecognized option '--bogus'" --bogus
 

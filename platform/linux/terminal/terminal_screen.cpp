@@ -19,6 +19,8 @@
 #include "platform/common/palette.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
+#include "platform/linux/terminal/picture_choice.h"
+#include "platform/linux/terminal/pixel_picture.h"
 #include "platform/linux/terminal/symbols.h"
 #include "platform/linux/terminal/terminal_input.h"
 
@@ -40,6 +42,9 @@ int crashFd = -1;
 termios crashSaved;
 char crashPlain[256], crashKitty[256];
 std::atomic<const char*> crashRestore{nullptr};
+// the bytes that take a picture drawn in pixels away, written first
+char crashPicture[128];
+std::atomic<bool> crashPictureSet{false};
 
 // The signals that end the process by default, other than the ones the
 // program takes itself (SIGINT, SIGTERM, SIGHUP end the show as Esc does)
@@ -76,6 +81,10 @@ void RestoreWithoutWaiting() {
     const char* restore = crashRestore.exchange(nullptr);
     if (!restore) return;
     tcflush(crashFd, TCOFLUSH);
+    if (crashPictureSet.load()) {
+        const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
+        (void)cleared;
+    }
     const ssize_t ignored = write(crashFd, restore, strlen(restore));
     (void)ignored;
     tcflush(crashFd, TCIFLUSH);
@@ -89,7 +98,8 @@ void OnFatal(int signal) {
     raise(signal);
 }
 
-void CopyInto(char (&buffer)[256], const std::string& text) {
+template <size_t Size>
+void CopyInto(char (&buffer)[Size], const std::string& text) {
     const size_t n = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
     memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
@@ -97,11 +107,18 @@ void CopyInto(char (&buffer)[256], const std::string& text) {
 
 class TerminalScreen final : public runtime::Screen {
 public:
-    TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities)
-        : Screen(mailbox), fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), colours_(capabilities.colours) {
+    TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities,
+                   PictureRequest request)
+        : Screen(mailbox),
+          fd_(fd),
+          wakeRead_(wakeRead),
+          wakeWrite_(wakeWrite),
+          colours_(capabilities.colours),
+          request_(request) {
+        clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
         // a CAN first: it cuts short any sequence that a frame was writing
         // when a fatal signal came
-        const std::string clear = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
+        const std::string& clear = clear_;
         enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
         // without an alternate screen the picture is cleared away
         const std::string restore = "\x1b[?2026l\x1b[0m" +
@@ -150,8 +167,11 @@ public:
         for (;;) {
             const short wanted = static_cast<short>((entered_ ? POLLIN : 0) | (pending_.empty() ? 0 : POLLOUT));
             pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {hungUp_ ? -1 : fd_, wanted, 0}};
-            // a frame waiting for the terminal to drain looks again soon
-            int timeout = frameWaiting_ ? 10 : 250;
+            // a frame waiting for the terminal to drain looks again soon;
+            // a picture in pixels takes the terminal longer to read, and
+            // the next goes as soon as it has (2 ms: up to 500 looks a
+            // second, only while a frame waits)
+            int timeout = frameWaiting_ ? (picture_ ? 2 : 10) : 250;
             const int64_t deadline = parser_.Deadline();
             if (deadline >= 0) {
                 const int64_t wait = (deadline - pacing::MonotonicNow() + 999999) / 1000000;
@@ -260,7 +280,10 @@ private:
     void Draw() {
         if (!frameWaiting_ || !entered_ || !pending_.empty() || Queued() > 0) return;
         frameWaiting_ = false;
-        blocks_.Render(shown().frame, shown().palette, colours_, pending_);
+        if (picture_)
+            picture_->Render(shown().frame, shown().palette, pending_);
+        else
+            blocks_.Render(shown().frame, shown().palette, colours_, pending_);
         Flush();
     }
 
@@ -297,8 +320,58 @@ private:
         kitty_ = false;
         pending_.clear();
         Send(enter_.c_str());
-        Send(QuerySequence);
+        if (!asked_) {
+            asked_ = true;
+            Ask();
+        } else {
+            Send(QuerySequence);
+        }
         Refit();
+    }
+
+    // The first time in: asks the terminal what it can draw (or only
+    // whether it has the kitty keyboard protocol, when the symbols are
+    // asked for) and chooses. The answers are awaited here for at most
+    // AnswerTimeoutNanoseconds; whatever else came meanwhile (typed keys)
+    // goes to the key reader as if it came now.
+    void Ask() {
+        // the Linux console draws no pictures and would show the kitty
+        // question's text
+        const char* term = getenv("TERM");
+        if (request_ == PictureRequest::Auto && term && strncmp(term, "linux", 5) == 0)
+            request_ = PictureRequest::Blocks;
+        if (request_ == PictureRequest::Blocks) {
+            Send(QuerySequence);
+            return;
+        }
+        Send(Queries().c_str());
+        std::string bytes;
+        const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
+        for (;;) {
+            const int64_t left = deadline - pacing::MonotonicNow();
+            if (left <= 0) break;
+            pollfd fd{fd_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
+            const int ready = poll(&fd, 1, static_cast<int>((left + 999999) / 1000000));
+            if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+            Flush();
+            if (ready <= 0 || !(fd.revents & POLLIN)) continue;
+            char chunk[512];
+            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+            if (ReadAnswers(bytes).attributesSeen) break;
+        }
+        answers_ = ReadAnswers(bytes);
+        kind_ = ChoosePicture(request_, answers_, getenv("TERM_PROGRAM"));
+        picture_ = MakePixelPicture(kind_);
+        if (picture_) {
+            CopyInto(crashPicture, picture_->Clear() + clear_);
+            crashPictureSet.store(true);
+        }
+        std::vector<Input> inputs;
+        parser_.Feed(bytes.data(), bytes.size(), pacing::MonotonicNow(), inputs);
+        for (Input input : inputs) Handle(input);
+        if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
+        keys_.clear();
     }
 
     void Leave() {
@@ -315,7 +388,8 @@ private:
             return;
         }
         // the picture still queued is discarded, and a sequence cut short
-        // is cancelled, before the terminal is put back
+        // is cancelled, before the terminal is put back (the picture in
+        // pixels taken away first)
         crashRestore.store(kitty_ ? crashKitty : crashPlain);
         pending_.clear();
         kitty_ = false;
@@ -351,9 +425,30 @@ private:
             size.ws_col = 80;
             size.ws_row = 24;
         }
-        const int cellWidth = size.ws_xpixel ? size.ws_xpixel / size.ws_col : 0;
-        const int cellHeight = size.ws_ypixel ? size.ws_ypixel / size.ws_row : 0;
+        int cellWidth = size.ws_xpixel ? size.ws_xpixel / size.ws_col : 0;
+        int cellHeight = size.ws_ypixel ? size.ws_ypixel / size.ws_row : 0;
+        if (cellWidth == 0 || cellHeight == 0) {
+            // the terminal's own answer at start-up; its cells keep their
+            // size when the window changes
+            if (pixelCellWidth_ == 0 && answers_.windowWidth > 0 && answers_.windowHeight > 0 && size.ws_col > 0) {
+                pixelCellWidth_ = answers_.windowWidth / size.ws_col;
+                pixelCellHeight_ = answers_.windowHeight / size.ws_row;
+            }
+            cellWidth = pixelCellWidth_;
+            cellHeight = pixelCellHeight_;
+        }
         blocks_.Resize(FitCells(size.ws_col, size.ws_row, cellWidth, cellHeight));
+        if (picture_) {
+            // a picture in pixels needs the cells' size: without it, the
+            // symbols after all
+            if (cellWidth == 0 || cellHeight == 0) {
+                picture_.reset();
+                crashPictureSet.store(false);
+            } else {
+                pending_ += picture_->Clear() + clear_;
+                picture_->Resize(TextArea{size.ws_col, size.ws_row, cellWidth, cellHeight});
+            }
+        }
         if (hasFrame()) Show();
     }
 
@@ -365,6 +460,13 @@ private:
     int fd_;
     int wakeRead_, wakeWrite_;
     host::ColourDepth colours_;
+    PictureRequest request_;
+    PictureKind kind_ = PictureKind::Blocks;
+    Answers answers_;
+    bool asked_ = false;                     // the terminal was asked what it draws
+    std::unique_ptr<PixelPicture> picture_;  // null: the half blocks
+    int pixelCellWidth_ = 0, pixelCellHeight_ = 0;
+    std::string clear_;
     std::string enter_, restorePlain_, restoreKitty_;
     std::vector<int> fatal_;                  // the signals whose handler restores the terminal
     std::vector<struct sigaction> previous_;  // their actions before
@@ -386,7 +488,8 @@ private:
 
 void RestoreTerminalNow() { RestoreWithoutWaiting(); }
 
-std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal) {
+std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal,
+                                                    PictureRequest picture) {
     // non-blocking: the screen's loop never waits on the terminal
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
@@ -407,7 +510,7 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities);
+    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities, picture);
 }
 
 }  // namespace terminal

@@ -3,6 +3,7 @@
 #include "platform/linux/arguments.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--window", "--terminal"}, "give one of --window and --terminal"),
         Refused({"--scale", "2", "--size", "640x480"}, "give one of --scale and --size"),
         Refused({"--terminal", "--fullscreen"}, "--fullscreen, --scale and --size are for the window, not --terminal"),
+        Refused({"--terminal-picture"}, "option '--terminal-picture' requires an argument"),
+        Refused({"--terminal-picture=png"}, "invalid terminal picture 'png' (auto, kitty, sixel, iterm2 or blocks)"),
+        Refused({"--terminal-picture", "Kitty"},
+                "invalid terminal picture 'Kitty' (auto, kitty, sixel, iterm2 or blocks)"),
         Refused({"--terminal", "--scale", "2"},
                 "--fullscreen, --scale and --size are for the window, not --terminal")));
 
@@ -108,6 +113,44 @@ TEST(ArgumentsAgain, EachReadingStartsAfresh) {
     const Parsed second = Parse({"--fullscreen"});
     EXPECT_EQ(static_cast<int>(second.action), static_cast<int>(Action::Run));
     EXPECT_TRUE(second.options.fullscreen);
+}
+
+// The terminal's picture: the option, else the environment variable, else
+// the terminal's own answers (auto).
+struct PictureCase {
+    std::vector<std::string> arguments;
+    const char* environment;  // QUAVERS_TERMINAL_PICTURE, null: unset
+    terminal::PictureRequest expected;
+};
+
+TEST(ArgumentsPicture, OptionThenEnvironmentThenAuto) {
+    using terminal::PictureRequest;
+    const PictureCase cases[] = {
+        {{}, nullptr, PictureRequest::Auto},
+        {{}, "", PictureRequest::Auto},
+        {{"--terminal-picture=kitty"}, nullptr, PictureRequest::Kitty},
+        {{"--terminal-picture", "sixel"}, nullptr, PictureRequest::Sixel},
+        {{"--terminal-picture=iterm2"}, nullptr, PictureRequest::Iterm2},
+        {{"--terminal", "--terminal-picture=blocks"}, nullptr, PictureRequest::Blocks},
+        {{}, "sixel", PictureRequest::Sixel},
+        {{"--terminal-picture=auto"}, "blocks", PictureRequest::Auto},
+        {{"--terminal-picture=kitty"}, "bogus", PictureRequest::Kitty},
+    };
+    for (const PictureCase& c : cases) {
+        if (c.environment)
+            setenv(terminal::PictureEnvironment, c.environment, 1);
+        else
+            unsetenv(terminal::PictureEnvironment);
+        const Parsed parsed = Parse(c.arguments);
+        ASSERT_EQ(static_cast<int>(parsed.action), static_cast<int>(Action::Run)) << parsed.message;
+        EXPECT_EQ(parsed.options.terminalPicture, c.expected) << (c.environment ? c.environment : "(unset)");
+    }
+    setenv(terminal::PictureEnvironment, "png", 1);
+    const Parsed refused = Parse({});
+    unsetenv(terminal::PictureEnvironment);
+    EXPECT_EQ(refused.message,
+              "quavers: invalid QUAVERS_TERMINAL_PICTURE 'png' (auto, kitty, sixel, iterm2 or blocks)\n"
+              "Try 'quavers --help' for more information.\n");
 }
 
 }  // namespace

@@ -132,6 +132,17 @@ public:
         fcntl(master_, F_SETFL, flags);
     }
 
+    // The terminal becomes columns x rows cells, width x height pixels
+    // (0: not said); the program gets SIGWINCH.
+    void Resize(int columns, int rows, int width = 0, int height = 0) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_xpixel = static_cast<unsigned short>(width);
+        size.ws_ypixel = static_cast<unsigned short>(height);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
     bool Running() const { return !exited_ && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
     void Signal(int signal) { kill(pid_, signal); }
