@@ -53,7 +53,9 @@ for format in "${formats[@]}"; do
     fi
   done
   read -r wall user system <<<"$best"
-  bytes=$(du -sb --apparent-size "$out"/show* "$out"/png 2>/dev/null | awk '{ n += $1 } END { print n + 0 }')
+  # the file, or the PNG folder's frames
+  bytes=$(find "$out" -type f -name 'show.*' -o -type f -path "$out/png/*" | xargs -r stat -c %s |
+    awk '{ n += $1 } END { print n + 0 }')
   awk -v f="$format" -v w="$wall" -v u="$user" -v s="$system" -v show="$seconds" -v b="$bytes" \
     'BEGIN { printf "%-5s %9.2f %12.3f %9.2f %12.3f %12d\n", f, w, w / show, u + s, (u + s) / show, b }'
 done
