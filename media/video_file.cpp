@@ -177,7 +177,10 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
         c->thread_count = 0;
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "tune", "animation", 0);
-        av_dict_set(&options, "crf", "16", 0);
+        // A video at (nearly) the PC's own 320 x 200 is enlarged by the
+        // player, which shows the codec's loss more; it costs little at
+        // that size to lose less.
+        av_dict_set(&options, "crf", s.scaleX * s.scaleY >= 4 ? "16" : "12", 0);
         av_dict_set(&options, "profile", "high", 0);
         av_dict_set(&options, "x264-params", "me=dia:subme=1:partitions=i8x8,i4x4", 0);
         break;
