@@ -1,12 +1,14 @@
 # What `cmake --install` lays out, and the Debian package CPack makes of it
 # (the Windows build, cross-built: see the WIN32 part below):
-#   bin/quavers, bin/quavers-render
-#   share/man/man6/quavers.6, share/man/man1/quavers-render.1
+#   games/quavers (the show: a game, Debian's /usr/games), bin/quavers-render
+#   share/man/man6/quavers.6.gz, share/man/man1/quavers-render.1.gz
 #   share/applications/net.quentobrix.quavers.desktop
 #   share/metainfo/net.quentobrix.quavers.metainfo.xml
 #   share/icons/hicolor/SIZExSIZE/apps/quavers.png (drawn by the engine)
 #   share/pixmaps/quavers.png (the note in the show's 256 colours)
-#   share/doc/quavers/README.md, LICENSE
+#   share/doc/quavers/README.md, LICENSE, copyright (Debian's machine-readable
+#     form), changelog.gz
+#   share/lintian/overrides/quavers
 include(GNUInstallDirs)
 
 # The programs say which version they are.
@@ -22,9 +24,24 @@ if(WIN32)
   install(TARGETS quavers RUNTIME DESTINATION bin)
   install(FILES ${QUAVERS_ICO} ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION .)
 else()
-  install(TARGETS quavers quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${QUAVERS_ROOT}/man/quavers.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  install(FILES ${QUAVERS_ROOT}/man/quavers-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS quavers RUNTIME DESTINATION games)
+  install(TARGETS quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual pages and the changelog compressed at build time, as Debian
+  # ships them (-n: no name or time inside, the same bytes every build).
+  set(QUAVERS_GZIPPED ${CMAKE_BINARY_DIR}/gzipped)
+  set(gzipped)
+  foreach(source man/quavers.6 man/quavers-render.1 data/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${QUAVERS_GZIPPED}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QUAVERS_GZIPPED}
+      COMMAND gzip -9n -c ${QUAVERS_ROOT}/${source} > ${QUAVERS_GZIPPED}/${name}.gz.part
+      COMMAND ${CMAKE_COMMAND} -E rename ${QUAVERS_GZIPPED}/${name}.gz.part ${QUAVERS_GZIPPED}/${name}.gz
+      DEPENDS ${QUAVERS_ROOT}/${source} VERBATIM)
+    list(APPEND gzipped ${QUAVERS_GZIPPED}/${name}.gz)
+  endforeach()
+  add_custom_target(quavers-gzipped ALL DEPENDS ${gzipped})
+  install(FILES ${QUAVERS_GZIPPED}/quavers.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${QUAVERS_GZIPPED}/quavers-render.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${QUAVERS_ROOT}/data/net.quentobrix.quavers.desktop
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
   install(FILES ${QUAVERS_ROOT}/data/net.quentobrix.quavers.metainfo.xml
@@ -35,7 +52,10 @@ else()
   endforeach()
   install(FILES ${QUAVERS_ICON_DIR}/quavers-original.png
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/pixmaps RENAME quavers.png)
-  install(FILES ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE ${QUAVERS_ROOT}/data/copyright
+                ${QUAVERS_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QUAVERS_ROOT}/data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME quavers)
 endif()
 
 set(CPACK_PACKAGE_NAME quavers)
@@ -49,7 +69,7 @@ dial-up board's name and number, 320 x 200 in 256 colours, pixel for pixel
 as on the PC, in a window or a terminal. quavers-render writes the show to
 pictures and videos.")
 set(CPACK_RESOURCE_FILE_LICENSE ${QUAVERS_ROOT}/LICENSE)
-set(CPACK_PACKAGE_CONTACT "The quavers developers <quavers@localhost>")
+set(CPACK_PACKAGE_CONTACT "The quavers developers <quavers@quentobrix.net>")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP NSIS)

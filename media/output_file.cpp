@@ -20,7 +20,9 @@ namespace {
 void Split(const std::string& path, std::string& folder, std::string& base) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        folder = ".";
+        // assigned as one character: GCC 12 at -O2 warns (-Wrestrict, a
+        // false alarm) about copying a string literal in here
+        folder.assign(1, '.');
         base = path;
     } else {
         folder = slash == 0 ? "/" : path.substr(0, slash);

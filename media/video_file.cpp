@@ -5,13 +5,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <unistd.h>
 
 #include <cstring>
-#include <vector>
 
 #include "engine/frame.h"
 #include "media/quoted.h"
@@ -70,12 +68,9 @@ struct VideoWriter::State {
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* convert = nullptr;
-    std::vector<uint8_t> rgb;  // the enlarged frame as BGR0, for the conversion to YUV
     int64_t nextPts = 0;
 
     ~State() {
-        sws_freeContext(convert);
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
@@ -157,7 +152,7 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     // the PC's pixel is 5 wide for 6 tall; each is scaleX x scaleY here
     av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 5 * s.scaleY, 6 * s.scaleX, 1 << 16);
     if (s.info->pixels == AV_PIX_FMT_YUV420P) {
-        // converted with BT.601's matrix into the limited range; sRGB colours
+        // BT.601's matrix into the limited range (video_pixels.h); sRGB colours
         c->colorspace = AVCOL_SPC_SMPTE170M;
         c->color_range = AVCOL_RANGE_MPEG;
         c->color_primaries = AVCOL_PRI_BT709;
@@ -172,11 +167,23 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
         av_dict_set(&options, "slicecrc", "1", 0);
         break;
     case VideoFormat::Mp4:
+        // Flat colours in blocks of whole pixels: the cheapest motion
+        // search (diamond, sub-pixel refinement 1, no inter partitions
+        // below 16 x 16) costs little size on them and halves the
+        // encoder's time; the lookahead and the macroblock tree it feeds
+        // stay (without them the file grows by two thirds). Frame threads,
+        // as many as x264 picks for the cores, encode while the next frames
+        // are made.
         c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
+        c->thread_count = 0;
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "tune", "animation", 0);
-        av_dict_set(&options, "crf", "15", 0);
+        // A video at (nearly) the PC's own 320 x 200 is enlarged by the
+        // player, which shows the codec's loss more; it costs little at
+        // that size to lose less.
+        av_dict_set(&options, "crf", s.scaleX * s.scaleY >= 4 ? "16" : "12", 0);
         av_dict_set(&options, "profile", "high", 0);
+        av_dict_set(&options, "x264-params", "me=dia:subme=1:partitions=i8x8,i4x4", 0);
         break;
     case VideoFormat::WebM:
         c->gop_size = 10 * settings.rateFrames / settings.rateSeconds + 1;
@@ -209,12 +216,6 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     s.frame->height = s.height;
     code = av_frame_get_buffer(s.frame, 0);
     if (code < 0) return fail(AvError(code));
-    if (s.info->pixels != AV_PIX_FMT_BGR0) {
-        s.rgb.assign(static_cast<size_t>(s.width) * s.height * 4, 0);
-        s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, s.info->pixels,
-                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-        if (!s.convert) return fail("no conversion to the encoder's pixels");
-    }
 
     // Only now the file: everything that could refuse has agreed.
     const AVIOInterruptCB interrupt = {settings.interrupted, nullptr};
@@ -233,21 +234,24 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
 
 bool VideoWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], std::string& error) {
     State& s = *state_;
-    Bgr0 colours[256];
-    Bgr0Colours(palette, colours);
     int code = av_frame_make_writable(s.frame);
     if (code < 0) return s.Fail(AvError(code), error);
-    uint8_t* target = s.convert ? s.rgb.data() : s.frame->data[0];
-    const ptrdiff_t stride = s.convert ? ptrdiff_t{s.width} * 4 : s.frame->linesize[0];
-    for (int y = 0; y < SourceHeight; ++y) {
-        uint8_t* first = target + stride * y * s.scaleY;
-        Bgr0Row(pixels + y * SourceWidth, SourceWidth, s.scaleX, colours, first);
-        for (int k = 1; k < s.scaleY; ++k) memcpy(first + stride * k, first, static_cast<size_t>(s.width) * 4);
-    }
-    if (s.convert) {
-        const uint8_t* planes[1] = {target};
-        const int strides[1] = {static_cast<int>(stride)};
-        sws_scale(s.convert, planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
+    if (s.info->pixels == AV_PIX_FMT_YUV420P) {
+        Yuv colours[256];
+        YuvColours(palette, colours);
+        uint8_t* const planes[3] = {s.frame->data[0], s.frame->data[1], s.frame->data[2]};
+        const ptrdiff_t strides[3] = {s.frame->linesize[0], s.frame->linesize[1], s.frame->linesize[2]};
+        Yuv420Frame(pixels, SourceWidth, SourceHeight, s.scaleX, s.scaleY, colours, planes, strides);
+    } else {
+        Bgr0 colours[256];
+        Bgr0Colours(palette, colours);
+        uint8_t* target = s.frame->data[0];
+        const ptrdiff_t stride = s.frame->linesize[0];
+        for (int y = 0; y < SourceHeight; ++y) {
+            uint8_t* first = target + stride * y * s.scaleY;
+            Bgr0Row(pixels + y * SourceWidth, SourceWidth, s.scaleX, colours, first);
+            for (int k = 1; k < s.scaleY; ++k) memcpy(first + stride * k, first, static_cast<size_t>(s.width) * 4);
+        }
     }
     s.frame->pts = s.nextPts++;
     return s.Encode(s.frame, error);

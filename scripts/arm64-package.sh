@@ -79,7 +79,7 @@ debian_root_make "$root" "$mirror" --arch=arm64
 [ "$(chroot "$root" dpkg --print-architecture)" = arm64 ] || failed "1. the root is not arm64"
 
 in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
     HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive bash -c "$1"
 }
 

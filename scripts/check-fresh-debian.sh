@@ -65,8 +65,8 @@ if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
   extra_ca=(NODE_EXTRA_CA_CERTS=/etc/quavers-check-extra-ca.crt)
 fi
 
-in_root() {  # runs a command in the root as a user's login would, no display
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+in_root() {  # runs a command in the root as a user's login would (games on the path), no display
+  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
     HOME=/root TERM=xterm-256color LANG=C.UTF-8 "${extra_ca[@]}" bash -c "cd /root/quavers && $1"
 }
 
@@ -86,10 +86,9 @@ if [ -z "$skip_tests" ]; then
   grep -E "tests passed|== " "$log"
 fi
 
-step "3. the .deb: cpack -G DEB, apt-get install ./quavers_*.deb, quavers-render --version"
-in_root "bash scripts/install-deps.sh package && cmake --build build/release >/dev/null &&
-         cd build/release && cpack -G DEB >/dev/null &&
-         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./quavers_*.deb >/dev/null &&
+step "3. the .deb: bash scripts/package.sh, apt-get install ./quavers_*.deb, quavers-render --version"
+in_root "bash scripts/package.sh >/dev/null &&
+         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./build/release/quavers_*.deb >/dev/null &&
          command -v quavers-render && quavers-render --version && quavers --version" ||
   failed "3. building and installing the .deb"
 

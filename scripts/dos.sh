@@ -16,7 +16,7 @@ fi
 bash scripts/install-deps.sh base dos
 build=${QUAVERS_BUILD_DIR:-build/dos}
 cmake --preset release -B "$build" -DQUAVERS_DOS=ON >/dev/null
-cmake --build "$build" --target quavers_dos
+cmake --build "$build" -j "$(nproc)" --target quavers_dos
 com=$build/platform/dos/QUAVERS.COM
 echo "Built $com ($(stat -c %s "$com") bytes)" >&2
 

@@ -42,7 +42,7 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" --preset web -DQUAVERS_WERROR="${QUAVERS_WERROR:-OFF}" >/dev/null
 fi
-cmake --build "$build"
+cmake --build "$build" -j "$(nproc)"
 site="$build/site"
 for f in index.html page.js quavers.js quavers.wasm quavers.html; do
   [ -f "$site/$f" ] || { echo "web.sh: the build left no $site/$f" >&2; exit 1; }
@@ -51,6 +51,7 @@ done
 if [ -z "$serve" ]; then
   echo "The page is in $site: serve that folder with any static web server and open it, e.g." >&2
   echo "  scripts/web.sh --serve        (http://127.0.0.1:8000/)" >&2
+  echo "or open $site/quavers.html, the page as one file, straight from disk (or mail it)." >&2
   exit 0
 fi
 exec node "$root/platform/web/serve.mjs" "$site" "$port"

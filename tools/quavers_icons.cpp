@@ -4,9 +4,12 @@
 //                             square ones by whole columns (5 of 6 rows)
 //   DIR/SIZExSIZE/quavers.png for each hicolor size: the note averaged
 //                             down to SIZE x SIZE, black made transparent
+//   DIR/window_icon.inc       the 64 x 64 one as RGBA bytes in C++ (a list of
+//                             numbers), which the program's window carries
 // Build step only; not installed as a program.
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -18,6 +21,22 @@
 namespace {
 
 bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
+
+// The bytes as a C++ initialiser list, 16 a line; written beside the name
+// and renamed over it when complete.
+bool WriteInclude(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string part = path + ".part";
+    FILE* file = fopen(part.c_str(), "w");
+    if (!file) return false;
+    fprintf(file, "// the window's icon, 64 x 64 RGBA, drawn by quavers-icons\n");
+    for (size_t i = 0; i < bytes.size(); ++i) fprintf(file, "%u,%s", bytes[i], i % 16 == 15 ? "\n" : "");
+    const bool written = !ferror(file);
+    if (fclose(file) != 0 || !written || rename(part.c_str(), path.c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -47,6 +66,10 @@ int main(int argc, char** argv) {
         const std::string folder = dir + "/" + std::to_string(size) + "x" + std::to_string(size);
         if (!MakeFolder(folder) || !pictures::WriteRgbaPng(folder + "/quavers.png", rgba.data(), size, size, error)) {
             fprintf(stderr, "quavers-icons: cannot write %s: %s\n", folder.c_str(), error.c_str());
+            return 1;
+        }
+        if (size == 64 && !WriteInclude(dir + "/window_icon.inc", rgba)) {
+            fprintf(stderr, "quavers-icons: cannot write %s/window_icon.inc\n", dir.c_str());
             return 1;
         }
     }

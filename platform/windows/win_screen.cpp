@@ -122,6 +122,8 @@ void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Pal
     textPalette_ = palette;
     showingText_ = true;
     textDone_ = false;
+    // the farewell screen waits for the user: the title says how it ends
+    SetWindowTextW(window_, L"quavers - press any key or close this window");
     ShowWindow(window_, SW_SHOWNORMAL);
     InvalidateRect(window_, nullptr, FALSE);
     MSG message;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The install tree: `cmake --install BUILD --prefix TMP` lays out the
-# programs, manual pages, desktop entry, metainfo, icons and documents, and
-# the installed programs answer --version and --help.
+# programs (the show in games/, as Debian keeps games), manual pages and
+# changelog compressed as Debian ships them, desktop entry, metainfo, icons,
+# documents and the machine-readable copyright, and the installed programs
+# answer --version and --help.
 #   install_tree_test.sh BUILD_DIR VERSION
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR VERSION" >&2; exit 2; }
@@ -14,15 +16,18 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected=(
-  bin/quavers
+  games/quavers
   bin/quavers-render
-  share/man/man6/quavers.6
-  share/man/man1/quavers-render.1
+  share/man/man6/quavers.6.gz
+  share/man/man1/quavers-render.1.gz
   share/applications/net.quentobrix.quavers.desktop
   share/metainfo/net.quentobrix.quavers.metainfo.xml
   share/pixmaps/quavers.png
   share/doc/quavers/README.md
   share/doc/quavers/LICENSE
+  share/doc/quavers/copyright
+  share/doc/quavers/changelog.gz
+  share/lintian/overrides/quavers
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quavers.png")
@@ -37,7 +42,7 @@ while IFS= read -r f; do
   [ -n "${listed[$f]:-}" ] || fail "installed but not expected: $f"
 done < <(cd "$prefix" && find . -type f | sed 's|^\./||')
 
-for f in bin/quavers bin/quavers-render; do
+for f in games/quavers bin/quavers-render; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
 # Each icon is the size its folder says, with an alpha channel.
@@ -45,11 +50,26 @@ for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%wx%h %[channels]' "$prefix/share/icons/hicolor/${size}x${size}/apps/quavers.png")
   case "$got" in "${size}x${size} srgba"*) ;; *) fail "icon ${size}x${size} is $got" ;; esac
 done
-# The manual pages render without warnings.
-for page in share/man/man6/quavers.6 share/man/man1/quavers-render.1; do
-  warnings=$(groff -mandoc -Tutf8 -ww -z "$prefix/$page" 2>&1 || true)
+# The manual pages render without warnings; they and the changelog are
+# gzip's best (-9) with no name or time inside (-n), so every build makes
+# the same bytes.
+for page in share/man/man6/quavers.6.gz share/man/man1/quavers-render.1.gz; do
+  warnings=$(gzip -dc "$prefix/$page" | groff -mandoc -Tutf8 -ww -z 2>&1 || true)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
+for f in share/man/man6/quavers.6.gz share/man/man1/quavers-render.1.gz share/doc/quavers/changelog.gz; do
+  again=$(gzip -dc "$prefix/$f" | gzip -9n | cmp - "$prefix/$f" 2>&1) || fail "$f is not gzip -9n: $again"
+done
+# The changelog's newest entry and the metainfo's newest release are this
+# version.
+changelog=$(gzip -dc "$prefix/share/doc/quavers/changelog.gz" | head -n1)
+[[ "$changelog" == "quavers ($version) "* ]] || fail "changelog starts '$changelog', not version $version"
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/net.quentobrix.quavers.metainfo.xml" ||
+  fail "the metainfo has no release $version"
+# The copyright file is Debian's machine-readable form.
+head -n1 "$prefix/share/doc/quavers/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: not the machine-readable format"
 
 # The command lines: arguments, exit status, first line and where it goes.
 check() {  # program expected_status stream first_line args...
@@ -58,7 +78,9 @@ check() {  # program expected_status stream first_line args...
   local out err got
   out=$(mktemp) err=$(mktemp)
   set +e
-  timeout 10 "$prefix/bin/$program" "$@" >"$out" 2>"$err" </dev/null
+  local dir=bin
+  [ "$program" != quavers ] || dir=games
+  timeout 10 "$prefix/$dir/$program" "$@" >"$out" 2>"$err" </dev/null
   got=$?
   set -e
   [ "$got" = "$status" ] || fail "$program $*: exit $got, expected $status"

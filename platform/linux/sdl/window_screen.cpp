@@ -190,6 +190,23 @@ bool SoftwareRasteriser(SDL_Renderer* renderer) {
 
 namespace {
 
+// The 64 x 64 icon the build draws (the installed one of that size), RGBA.
+const uint8_t WindowIcon[] = {
+#include "window_icon.inc"
+};
+constexpr int WindowIconSide = 64;
+static_assert(sizeof WindowIcon == WindowIconSide * WindowIconSide * 4);
+
+void SetIcon(SDL_Window* window) {
+    // SDL copies the pixels; the surface only wraps them meanwhile
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(WindowIcon), WindowIconSide, WindowIconSide, 32,
+                                           WindowIconSide * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 class WindowScreen final : public runtime::Screen {
 public:
     // How long a batch that ends in a key press waits for more events.
@@ -244,6 +261,7 @@ private:
         window_ = SDL_CreateWindow("quavers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return;
+        SetIcon(window_);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
         if (renderer_ && !(chosen && *chosen) && SoftwareRasteriser(renderer_)) {
@@ -411,6 +429,11 @@ bool DriverNamed(const char* driver) {
 std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox, const WindowStart& start) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // Desktops tie the window to its launcher by its WM_CLASS: the desktop
+    // entry's StartupWMClass, whatever the program file is called. This
+    // SDL reads it from the environment only (no hint); a value the user
+    // set there stays. No other thread reads the environment meanwhile.
+    setenv("SDL_VIDEO_X11_WMCLASS", "quavers", 0);
     const char* named = getenv("SDL_VIDEODRIVER");
     if (!(named && *named)) {
         // only the window systems that the environment names: no probing

@@ -14,8 +14,8 @@
 #   minimised   minimised, the program uses next to no processor time, and
 #               goes on when restored
 #   textscreen  started as Explorer starts it (by start.exe: no console, no
-#               standard output), the farewell shows in the window until a
-#               key, then exit 0
+#               standard output), the farewell shows in the window, its
+#               title saying how to close it, until a key, then exit 0
 set -euo pipefail
 case_name=$1
 quavers=$2
@@ -214,14 +214,16 @@ minimised)
 textscreen)
   start detached
   hold_escape
-  # the farewell's text screen in the window: its top row is the bar
+  # the farewell's text screen in the window: its top row is the bar, and
+  # the title says how to close it
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^quavers$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name '^quavers - press any key or close this window$' 2>/dev/null |
+      head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window with the farewell"
+  [ -n "$window" ] || fail "no window with the farewell titled with how to close it: $(xdotool search --onlyvisible --name quavers getwindowname %@ 2>/dev/null)"
   sleep 1
   kill -0 "$quavers_pid" || fail "the program ended without showing the farewell"
   import -window "$window" "$work/text.png"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
@@ -113,7 +115,8 @@ protected:
         } else {
             options.set.push_back("XDG_PICTURES_DIR=" + directory_ + "/pictures");
         }
-        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_PICTURES_DIR", "XDG_CONFIG_HOME"};
+        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_PICTURES_DIR", "XDG_CONFIG_HOME",
+                         "SDL_VIDEO_X11_WMCLASS"};
         options.stdoutPath = directory_ + "/stdout";
         options.stderrPath = directory_ + "/stderr";
         options.workingDirectory = directory_;
@@ -229,6 +232,63 @@ TEST_F(WindowTest, ShowsTheBannerAtTheWindowsScaleInTheShowsColours) {
         quavers_test::Pause(0.1);
     }
     EXPECT_GE(seenText1, 1) << shots << " screenshots";
+    kill(quavers_, SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+// Desktops tie the window to its launcher: its WM_CLASS (name and class)
+// is the desktop entry's StartupWMClass, and it carries the 64 x 64 icon
+// the build draws, pixel for pixel (_NET_WM_ICON: width, height, then ARGB).
+TEST_F(WindowTest, CarriesTheLaunchersClassAndTheIcon) {
+    std::string wmClass;
+    {
+        std::ifstream entry(QUAVERS_DESKTOP_ENTRY);
+        std::string line;
+        while (std::getline(entry, line))
+            if (line.rfind("StartupWMClass=", 0) == 0) wmClass = line.substr(15);
+    }
+    ASSERT_NE(wmClass, "") << "no StartupWMClass in " << QUAVERS_DESKTOP_ENTRY;
+    quavers_test::PngFile icon;
+    std::string error;
+    ASSERT_TRUE(quavers_test::ReadPng(QUAVERS_ICON_64, icon, error)) << error;
+    ASSERT_EQ(icon.colourType, PNG_COLOR_TYPE_RGB_ALPHA);
+    ASSERT_EQ(icon.bitDepth, 8);
+
+    Start();
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(x_, window_, &hint));
+    const std::string name = hint.res_name ? hint.res_name : "", kind = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(name, wmClass);
+    EXPECT_EQ(kind, wmClass);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x_, window_, XInternAtom(x_, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    // format 32 comes as longs, whatever their width
+    const std::vector<unsigned long> cardinals(reinterpret_cast<unsigned long*>(data),
+                                               reinterpret_cast<unsigned long*>(data) + count);
+    XFree(data);
+    ASSERT_EQ(format, 32);
+    ASSERT_EQ(count, 2u + 64u * 64u) << "one icon, 64 x 64";
+    EXPECT_EQ(cardinals[0], 64u);
+    EXPECT_EQ(cardinals[1], 64u);
+    int wrong = 0;
+    for (size_t i = 0; i < 64 * 64; ++i) {
+        const uint8_t* p = &icon.pixels[i * 4];
+        const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+            static_cast<unsigned long>(p[1]) << 8 | p[2];
+        if ((cardinals[2 + i] & 0xFFFFFFFFul) != argb && wrong++ < 5)
+            ADD_FAILURE() << "icon pixel " << i % 64 << "," << i / 64 << ": " << std::hex << cardinals[2 + i]
+                          << ", expected " << argb;
+    }
+    EXPECT_EQ(wrong, 0);
     kill(quavers_, SIGTERM);
     ExpectOrderlyEnd();
 }
