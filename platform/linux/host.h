@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/linux/saver/saver_target.h"
 #include "platform/runtime/show.h"
 
 namespace linuxhost {
@@ -17,6 +18,10 @@ struct Options : runtime::Options {
     // Benchmark only: the screen to use, "window" or "terminal"; empty:
     // the program's own choice.
     std::string screen;
+    // A screen-saver run (--root, --window-id, XSCREENSAVER_WINDOW): the
+    // show in that window, keys not read, no farewell, and SIGTERM, SIGINT
+    // or SIGHUP end the process at once with exit code 0.
+    saver::Target saver;
 };
 
 using Stats = runtime::Stats;
