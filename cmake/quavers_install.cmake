@@ -7,6 +7,9 @@
 #   share/icons/hicolor/SIZExSIZE/apps/quavers.png (drawn by the engine)
 #   share/pixmaps/quavers.png (the note in the show's 256 colours)
 #   share/doc/quavers/README.md, LICENSE
+#   share/xscreensaver/config/quavers.xml (the screen-saver daemon's
+#   settings dialog lists quavers) and libexec/xscreensaver/quavers, a
+#   link to bin/quavers where the daemon looks for its display programs
 include(GNUInstallDirs)
 
 # The programs say which version they are.
@@ -36,6 +39,17 @@ else()
   install(FILES ${QUAVERS_ICON_DIR}/quavers-original.png
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/pixmaps RENAME quavers.png)
   install(FILES ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QUAVERS_ROOT}/data/xscreensaver/quavers.xml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/xscreensaver/config)
+  # a relative link, so that the tree works wherever it is unpacked
+  set(saver_dir ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+  file(RELATIVE_PATH saver_link ${CMAKE_INSTALL_PREFIX}/${saver_dir} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quavers)
+  install(CODE "
+    set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${saver_dir}\")
+    file(MAKE_DIRECTORY \"\${dir}\")
+    file(REMOVE \"\${dir}/quavers\")
+    file(CREATE_LINK ${saver_link} \"\${dir}/quavers\" SYMBOLIC)
+    message(STATUS \"Installing: \${dir}/quavers -> ${saver_link}\")")
 endif()
 
 set(CPACK_PACKAGE_NAME quavers)

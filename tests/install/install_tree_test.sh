@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install tree: `cmake --install BUILD --prefix TMP` lays out the
 # programs, manual pages, desktop entry, metainfo, icons and documents, and
-# the installed programs answer --version and --help.
+# the installed programs answer --version and --help; the screen-saver
+# daemon's description file and the link where it looks for programs.
 #   install_tree_test.sh BUILD_DIR VERSION
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR VERSION" >&2; exit 2; }
@@ -23,6 +24,7 @@ expected=(
   share/pixmaps/quavers.png
   share/doc/quavers/README.md
   share/doc/quavers/LICENSE
+  share/xscreensaver/config/quavers.xml
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quavers.png")
@@ -40,6 +42,23 @@ done < <(cd "$prefix" && find . -type f | sed 's|^\./||')
 for f in bin/quavers bin/quavers-render; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
+# The daemon's programs folder: a relative link to the program (the tree
+# works wherever it is unpacked), and nothing else there.
+link=libexec/xscreensaver/quavers
+if [ -L "$prefix/$link" ]; then
+  [ "$(readlink "$prefix/$link")" = ../../bin/quavers ] || fail "$link points at $(readlink "$prefix/$link")"
+  [ "$(readlink -f "$prefix/$link")" = "$(readlink -f "$prefix/bin/quavers")" ] || fail "$link does not reach bin/quavers"
+else
+  fail "missing or not a link: $link"
+fi
+others=$(cd "$prefix" && find . -type l | sed 's|^\./||' | grep -vx "$link" || true)
+[ -z "$others" ] || fail "links installed but not expected: $others"
+# The description file names quavers and runs it as the daemon runs its
+# own programs, with --root.
+grep -q '<screensaver name="quavers"' "$prefix/share/xscreensaver/config/quavers.xml" ||
+  fail "quavers.xml does not name quavers"
+grep -q '<command arg="--root"/>' "$prefix/share/xscreensaver/config/quavers.xml" ||
+  fail "quavers.xml does not pass --root"
 # Each icon is the size its folder says, with an alpha channel.
 for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%wx%h %[channels]' "$prefix/share/icons/hicolor/${size}x${size}/apps/quavers.png")
@@ -68,11 +87,11 @@ check() {  # program expected_status stream first_line args...
   if [ "$stream" = out ]; then [ ! -s "$err" ] || fail "$program $*: wrote to stderr: $(head -c 200 "$err")"; fi
   rm -f "$out" "$err"
 }
-check quavers 0 out "usage: quavers [--help | --version]" --help
+check quavers 0 out "usage: quavers [--help | --version | --root | --window-id ID]" --help
 check quavers 0 out "quavers $version" --version
-check quavers 2 err "usage: quavers [--help | --version]" --bogus
-check quavers 2 err "usage: quavers [--help | --version]" --help extra
-check quavers 2 err "usage: quavers [--help | --version]" ""
+check quavers 2 err "usage: quavers [--help | --version | --root | --window-id ID]" --bogus
+check quavers 2 err "usage: quavers [--help | --version | --root | --window-id ID]" --help extra
+check quavers 2 err "usage: quavers [--help | --version | --root | --window-id ID]" ""
 check quavers-render 0 out "quavers-render $version" --version
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
