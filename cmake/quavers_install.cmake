@@ -18,11 +18,17 @@ target_compile_definitions(quavers PRIVATE QUAVERS_VERSION="${PROJECT_VERSION}")
 if(WIN32)
   # The Windows program: a ZIP and an installer (NSIS) of
   #   bin/quavers.exe (the icon, version and manifest inside it)
+  #   bin/quavers.scr (the screen saver, the same show)
   #   quavers.ico, README.md, LICENSE
   # The installer puts a Start-menu entry for bin\quavers.exe (showing
   # the program's icon) and an uninstaller, and registers both with the
-  # system's list of programs.
-  install(TARGETS quavers RUNTIME DESTINATION bin)
+  # system's list of programs. Windows lists the screen savers of its
+  # system folder: the installer (which runs as administrator, 64-bit, so
+  # $SYSDIR is the 64-bit System32) copies quavers.scr there, and the
+  # uninstaller removes it.
+  install(TARGETS quavers quavers-scr RUNTIME DESTINATION bin)
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT '$INSTDIR\\\\bin\\\\quavers.scr' '$SYSDIR\\\\quavers.scr'")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$SYSDIR\\\\quavers.scr'")
   install(FILES ${QUAVERS_ICO} ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION .)
 else()
   install(TARGETS quavers quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
