@@ -1,40 +1,8 @@
 #include "platform/windows/saver_arguments.h"
 
-#include <string.h>
+#include "platform/common/id_text.h"
 
 namespace windows {
-
-namespace {
-
-// A window handle's number: decimal, or hexadecimal after 0x; nonzero and
-// within the pointer's width. Digits only.
-bool ParseHandle(const char* text, uintptr_t& out) {
-    uint64_t base = 10;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text += 2;
-    }
-    if (!*text) return false;
-    uint64_t value = 0;
-    for (const char* p = text; *p; ++p) {
-        uint64_t digit;
-        if (*p >= '0' && *p <= '9')
-            digit = static_cast<uint64_t>(*p - '0');
-        else if (base == 16 && *p >= 'a' && *p <= 'f')
-            digit = static_cast<uint64_t>(*p - 'a' + 10);
-        else if (base == 16 && *p >= 'A' && *p <= 'F')
-            digit = static_cast<uint64_t>(*p - 'A' + 10);
-        else
-            return false;
-        if (value > (UINTPTR_MAX - digit) / base) return false;
-        value = value * base + digit;
-    }
-    if (value == 0) return false;
-    out = static_cast<uintptr_t>(value);
-    return true;
-}
-
-}  // namespace
 
 bool ParseSaverArguments(int count, const char* const* arguments, SaverRequest& out, std::string& error) {
     out = SaverRequest{};
@@ -73,11 +41,13 @@ bool ParseSaverArguments(int count, const char* const* arguments, SaverRequest& 
     } else {
         out.mode = SaverRequest::Mode::Configure;
     }
-    if (handle && !ParseHandle(handle, out.window)) {
+    uint64_t window = 0;
+    if (handle && !host::ParseId(handle, UINTPTR_MAX, window)) {
         error = "quavers: '" + std::string(handle) + "' is not a window handle" + usage;
         out = SaverRequest{};
         return false;
     }
+    out.window = static_cast<uintptr_t>(window);
     if (count > used) {
         error = "quavers: unexpected argument '" + std::string(arguments[used]) + "'" + usage;
         out = SaverRequest{};

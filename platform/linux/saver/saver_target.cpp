@@ -1,30 +1,12 @@
 #include "platform/linux/saver/saver_target.h"
 
+#include "platform/common/id_text.h"
+
 namespace saver {
 
 bool ParseWindowId(const char* text, uint32_t& id) {
-    if (!text) return false;
-    uint32_t base = 10;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text += 2;
-    }
-    if (!*text) return false;
     uint64_t value = 0;
-    for (const char* p = text; *p; ++p) {
-        uint32_t digit;
-        if (*p >= '0' && *p <= '9')
-            digit = static_cast<uint32_t>(*p - '0');
-        else if (base == 16 && *p >= 'a' && *p <= 'f')
-            digit = static_cast<uint32_t>(*p - 'a' + 10);
-        else if (base == 16 && *p >= 'A' && *p <= 'F')
-            digit = static_cast<uint32_t>(*p - 'A' + 10);
-        else
-            return false;
-        value = value * base + digit;
-        if (value > UINT32_MAX) return false;
-    }
-    if (value == 0) return false;
+    if (!host::ParseId(text, UINT32_MAX, value)) return false;
     id = static_cast<uint32_t>(value);
     return true;
 }

@@ -30,12 +30,12 @@ fail() {
 command -v wine >/dev/null || fail "wine is missing (scripts/deps/windows.txt)"
 
 work=$(mktemp -d)
-xvfb_pid="" manager_pid="" scr_pid=""
+scr_pid=""
+# shellcheck source=wine_display.sh
+. "$(dirname "$0")/wine_display.sh"
 cleanup() {
   [ -n "$scr_pid" ] && kill "$scr_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  [ -n "$manager_pid" ] && kill "$manager_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_wine_display
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -63,34 +63,7 @@ for tool in Xvfb openbox xdotool wmctrl convert compare import wineserver; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps/windows.txt)"
 done
 
-# A display number nobody answers on, with its own Xvfb.
-for n in $(seq $((350 + $$ % 500)) $((399 + $$ % 500))); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    xdotool getdisplaygeometry --display ":$n" >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' ')" = "$xvfb_pid" ]; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "Xvfb did not start"
-openbox --sm-disable >/dev/null 2>&1 &
-manager_pid=$!
-for _ in $(seq 200); do
-  wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not start"
-
-# The wine server of the prefix starts afresh on this display.
-wineserver -k 2>/dev/null || true
+start_wine_display 1600x1200 350
 wine "$reference" "$(winepath -w "$work")" || fail "banner_reference failed"
 convert "$work/text1.pgm" -filter point -resize 1600x1200\! -threshold 50% "$work/text1.png"
 convert "$work/text2.pgm" -filter point -resize 1600x1200\! -threshold 50% "$work/text2.png"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/saver/tests/show_picture.h"
+#include "platform/linux/tests/support/show_reference.h"
 #include "platform/linux/tests/support/xvfb_server.h"
 #include "tests/support/child_process.h"
 
@@ -160,18 +160,10 @@ TEST_F(DaemonTest, ActivatedItShowsTheShowAndDeactivatedItEndsAtOnceQuietly) {
     while (!shown && quavers_test::Now() < until) {
         XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, 1600, 1200, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
-        const saver_test::Look look = saver_test::LookAt(image, 0, 0);
+        const show_reference::Look look = show_reference::LookAt(image, 0, 0);
         XDestroyImage(image);
-        if (!look.strange.empty())
-            found = "a colour that is not on the show's palette at " + look.strange;
-        else if (look.black)
-            found = "black";
-        else if (!look.blurred.empty())
-            found = "a 5 x 6 block of two colours at " + look.blurred;
-        else if (!look.text1 && !look.text2)
-            found = "white pixels that are neither banner text";
-        else
-            shown = true;
+        found = show_reference::Verdict(look);
+        shown = found.empty();
         if (!shown) quavers_test::Pause(0.1);
     }
     ASSERT_TRUE(shown) << "the screen never showed a frame of the show (the last look: " << found

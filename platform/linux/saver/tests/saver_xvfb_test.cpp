@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/saver/tests/show_picture.h"
+#include "platform/linux/tests/support/show_reference.h"
 #include "platform/linux/tests/support/xvfb_server.h"
 #include "tests/support/child_process.h"
 
@@ -128,19 +128,11 @@ protected:
                 ADD_FAILURE() << "no picture of the window";
                 return false;
             }
-            const saver_test::Look look = saver_test::LookAt(image, 0, 0);
+            const show_reference::Look look = show_reference::LookAt(image, 0, 0);
             XDestroyImage(image);
             ++looks;
-            if (!look.strange.empty())
-                found = "a colour that is not on the show's palette at " + look.strange;
-            else if (look.black)
-                found = "black";
-            else if (!look.blurred.empty())
-                found = "a 5 x 6 block of two colours at " + look.blurred;
-            else if (!look.text1 && !look.text2)
-                found = "white pixels that are neither banner text";
-            else
-                return true;
+            found = show_reference::Verdict(look);
+            if (found.empty()) return true;
             quavers_test::Pause(0.1);
         }
         ADD_FAILURE() << "no frame of the show within " << seconds << " s (" << looks << " looks; the last: " << found

@@ -1,7 +1,7 @@
-// What the screen-saver tests look for on an X screen: the show's first
-// frames as the headless host draws them (the banner's white pixels of
-// either text, the show's colours), and a check of a picture enlarged by
-// whole factors against them.
+// What the tests of the window and of the screen saver look for on an X
+// screen: the show's first frames as the headless host draws them (the
+// banner's white pixels of either text, the show's colours), and a look at
+// a 1600 x 1200 picture (the frame enlarged 5 x 6) against them.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,7 +15,7 @@
 #include "platform/common/vga.h"
 #include "platform/headless/headless_host.h"
 
-namespace saver_test {
+namespace show_reference {
 
 struct Reference {
     std::vector<uint8_t> text1, text2;  // 320 x 200, 1 where the banner's white is
@@ -80,4 +80,15 @@ inline Look LookAt(XImage* image, int x0, int y0) {
     return look;
 }
 
-}  // namespace saver_test
+// "" when the look shows a frame of the show (only its colours, every
+// block one colour, the white pixels one of the banner's texts, not all
+// black), else what it shows instead.
+inline std::string Verdict(const Look& look) {
+    if (!look.strange.empty()) return "a colour that is not on the show's palette at " + look.strange;
+    if (look.black) return "black";
+    if (!look.blurred.empty()) return "a 5 x 6 block of two colours at " + look.blurred;
+    if (!look.text1 && !look.text2) return "white pixels that are neither banner text";
+    return "";
+}
+
+}  // namespace show_reference
