@@ -23,9 +23,9 @@ inline bool ParseId(const char* text, uint64_t max, uint64_t& out) {
         if (*p >= '0' && *p <= '9')
             digit = static_cast<uint64_t>(*p - '0');
         else if (base == 16 && *p >= 'a' && *p <= 'f')
-            digit = static_cast<uint64_t>(*p - 'a' + 10);
+            digit = static_cast<uint64_t>(*p - 'a') + 10;
         else if (base == 16 && *p >= 'A' && *p <= 'F')
-            digit = static_cast<uint64_t>(*p - 'A' + 10);
+            digit = static_cast<uint64_t>(*p - 'A') + 10;
         else
             return false;
         if (value > (max - digit) / base) return false;
