@@ -5,8 +5,10 @@
 //
 // The daemon launches no display programs for root, so when the test runs
 // as root the daemon runs as nobody (setpriv), with a home folder of the
-// test's own that nobody can write. quavers runs under a small script that
-// passes the daemon's SIGTERM on and records its exit code and output.
+// test's own that nobody can write, and quavers is a copy in that folder
+// (the build tree may lie where nobody cannot reach, under /root). quavers
+// runs under a small script that passes the daemon's SIGTERM on and
+// records its exit code and output.
 // gtest first: X11 defines None and Bool as macros
 #include <gtest/gtest.h>
 // clang-format off
@@ -67,12 +69,15 @@ protected:
         const std::string home = directory_ + "/home";
         std::filesystem::create_directory(home);
         chmod(home.c_str(), 0777);
+        program_ = directory_ + "/quavers";
+        std::filesystem::copy_file(QUAVERS_BINARY, program_);
+        chmod(program_.c_str(), 0755);
         wrapper_ = directory_ + "/quavers-under-test";
         WriteFile(wrapper_,
                   "#!/bin/sh\n"
                   "# quavers as the daemon runs it, its exit code and output recorded\n"
-                  "\"" QUAVERS_BINARY "\" \"$@\" >'" +
-                      directory_ + "/stdout' 2>'" + directory_ +
+                  "'" +
+                      program_ + "' \"$@\" >'" + directory_ + "/stdout' 2>'" + directory_ +
                       "/stderr' &\n"
                       "child=$!\n"
                       "echo $child >'" +
@@ -134,7 +139,7 @@ protected:
     std::string Log() { return quavers_test::ReadFile(directory_ + "/daemon.log"); }
 
     xvfb::Server server_;
-    std::string directory_, wrapper_;
+    std::string directory_, program_, wrapper_;
     pid_t daemon_ = -1;
 };
 
@@ -170,7 +175,7 @@ TEST_F(DaemonTest, ActivatedItShowsTheShowAndDeactivatedItEndsAtOnceQuietly) {
                        << "); quavers said: " << quavers_test::ReadFile(directory_ + "/stderr")
                        << "; the daemon's log:\n"
                        << Log();
-    ASSERT_TRUE(ProcessesOf(QUAVERS_BINARY).size() == 1) << "one quavers, the daemon's";
+    ASSERT_TRUE(ProcessesOf(program_).size() == 1) << "one quavers, the daemon's";
 
     ASSERT_EQ(Command("-deactivate"), 0);
     const double start = quavers_test::Now();
@@ -183,7 +188,7 @@ TEST_F(DaemonTest, ActivatedItShowsTheShowAndDeactivatedItEndsAtOnceQuietly) {
     EXPECT_EQ(quavers_test::ReadFile(codeFile), "0\n");
     EXPECT_EQ(quavers_test::ReadFile(directory_ + "/stdout"), "") << "a screen-saver run writes no farewell";
     EXPECT_EQ(quavers_test::ReadFile(directory_ + "/stderr"), "");
-    EXPECT_TRUE(ProcessesOf(QUAVERS_BINARY).empty()) << "a quavers process is left running";
+    EXPECT_TRUE(ProcessesOf(program_).empty()) << "a quavers process is left running";
     EXPECT_NE(kill(quavers, 0), 0) << "the process is still there";
 }
 
