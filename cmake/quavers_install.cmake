@@ -9,6 +9,9 @@
 #   share/doc/quavers/README.md, LICENSE, copyright (Debian's machine-readable
 #     form), changelog.gz
 #   share/lintian/overrides/quavers
+#   share/xscreensaver/config/quavers.xml (the screen-saver daemon's
+#   settings dialog lists quavers) and libexec/xscreensaver/quavers, a
+#   link to games/quavers where the daemon looks for its display programs
 include(GNUInstallDirs)
 
 # The programs say which version they are.
@@ -17,11 +20,17 @@ target_compile_definitions(quavers PRIVATE QUAVERS_VERSION="${PROJECT_VERSION}")
 if(WIN32)
   # The Windows program: a ZIP and an installer (NSIS) of
   #   bin/quavers.exe (the icon, version and manifest inside it)
+  #   bin/quavers.scr (the screen saver, the same show)
   #   quavers.ico, README.md, LICENSE
   # The installer puts a Start-menu entry for bin\quavers.exe (showing
   # the program's icon) and an uninstaller, and registers both with the
-  # system's list of programs.
-  install(TARGETS quavers RUNTIME DESTINATION bin)
+  # system's list of programs. Windows lists the screen savers of its
+  # system folder: the installer (which runs as administrator, 64-bit, so
+  # $SYSDIR is the 64-bit System32) copies quavers.scr there, and the
+  # uninstaller removes it.
+  install(TARGETS quavers quavers-scr RUNTIME DESTINATION bin)
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT '$INSTDIR\\\\bin\\\\quavers.scr' '$SYSDIR\\\\quavers.scr'")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$SYSDIR\\\\quavers.scr'")
   install(FILES ${QUAVERS_ICO} ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION .)
 else()
   install(TARGETS quavers RUNTIME DESTINATION games)
@@ -56,6 +65,17 @@ else()
                 ${QUAVERS_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUAVERS_ROOT}/data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME quavers)
+  install(FILES ${QUAVERS_ROOT}/data/xscreensaver/quavers.xml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/xscreensaver/config)
+  # a relative link, so that the tree works wherever it is unpacked
+  set(saver_dir ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+  file(RELATIVE_PATH saver_link ${CMAKE_INSTALL_PREFIX}/${saver_dir} ${CMAKE_INSTALL_PREFIX}/games/quavers)
+  install(CODE "
+    set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${saver_dir}\")
+    file(MAKE_DIRECTORY \"\${dir}\")
+    file(REMOVE \"\${dir}/quavers\")
+    file(CREATE_LINK ${saver_link} \"\${dir}/quavers\" SYMBOLIC)
+    message(STATUS \"Installing: \${dir}/quavers -> ${saver_link}\")")
 endif()
 
 set(CPACK_PACKAGE_NAME quavers)

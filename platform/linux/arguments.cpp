@@ -14,6 +14,7 @@ namespace linuxhost {
 const char Help[] =
     "Usage: quavers [--window | --terminal] [--fullscreen] [--scale N | --size WxH]\n"
     "               [--terminal-picture=auto|kitty|sixel|iterm2|blocks]\n"
+    "       quavers --root | --window-id ID\n"
     "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
     "256 colours at the PC's own pace. In a window when there is a display\n"
     "(DISPLAY or WAYLAND_DISPLAY), else in this terminal. Hold Esc to end the\n"
@@ -34,6 +35,11 @@ const char Help[] =
     "  -h, --help       this help\n"
     "  --version        the version\n"
     "\n"
+    "As a screen saver (the show in a window the daemon names; keys are not read,\n"
+    "no farewell, SIGTERM ends it at once with exit code 0):\n"
+    "  --root           draw into XSCREENSAVER_WINDOW if set, else the root window\n"
+    "  --window-id ID   draw into the X window ID (0x hexadecimal or decimal)\n"
+    "\n"
     "Keys:\n"
     "  Esc (held)       end the show (so do Ctrl+C, SIGTERM and closing the window)\n"
     "  F11, Alt+Enter   fullscreen on and off (window)\n"
@@ -48,6 +54,7 @@ const char Help[] =
     "  TERM             the terminal's kind (terminfo): its colours and screens\n"
     "  COLORTERM        truecolor or 24bit: 24-bit colour in the terminal\n"
     "  QUAVERS_TERMINAL_PICTURE  as --terminal-picture, when that is not given\n"
+    "  XSCREENSAVER_WINDOW  the window a screen-saver daemon names: a screen-saver run\n"
     "  QUAVERS_SYMBOLS  halves, quadrants or sextants: the terminal's symbols\n"
     "                   below 24-bit colour\n"
     "\n"
@@ -102,7 +109,7 @@ Parsed Refuse(const std::string& why) {
 }  // namespace
 
 Parsed ParseArguments(int argc, char** argv) {
-    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture };
+    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId };
     // one row per option
     // clang-format off
     static const option table[] = {
@@ -112,6 +119,8 @@ Parsed ParseArguments(int argc, char** argv) {
         {"scale", required_argument, nullptr, Scale},
         {"size", required_argument, nullptr, Size},
         {"terminal-picture", required_argument, nullptr, TerminalPicture},
+        {"root", no_argument, nullptr, Root},
+        {"window-id", required_argument, nullptr, WindowId},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -126,7 +135,8 @@ Parsed ParseArguments(int argc, char** argv) {
 
     Parsed parsed;
     Options& o = parsed.options;
-    bool sized = false, scaled = false, pictured = false;
+    bool sized = false, scaled = false, pictured = false, root = false;
+    const char* windowId = nullptr;
     optind = 0;  // from the start, whatever was read before
     opterr = 0;
     for (;;) {
@@ -167,11 +177,23 @@ Parsed ParseArguments(int argc, char** argv) {
                 return Refuse("invalid terminal picture " + Quoted(value) + " (auto, kitty, sixel, iterm2 or blocks)");
             pictured = true;
             break;
+        case Root: root = true; break;
+        case WindowId: windowId = value; break;
         default: return Refuse(gnu::OptionError(id, args, table));
         }
     }
     if (optind < argc) return Refuse("extra operand " + Quoted(args[optind]));
     if (sized && scaled) return Refuse("give one of --scale and --size");
+    std::string wrong;
+    if (!saver::ResolveTarget(root, windowId, getenv("XSCREENSAVER_WINDOW"), o.saver, wrong)) {
+        const std::string why = wrong.substr(strlen(Program) + 2);
+        // a bad argument is a usage error; a bad variable is not
+        if (windowId) return Refuse(why);
+        parsed.action = Parsed::Action::Refuse;
+        parsed.message = wrong + "\n";
+        parsed.exitCode = 1;
+        return parsed;
+    }
     if (!pictured) {
         const char* environment = getenv(terminal::PictureEnvironment);
         if (environment && *environment && !terminal::ParsePictureRequest(environment, o.terminalPicture))

@@ -20,6 +20,7 @@
 #include "platform/common/pacing.h"
 #include "platform/common/text_output.h"
 #include "platform/common/write_all.h"
+#include "platform/linux/saver/saver_screen.h"
 #include "platform/linux/sdl/window_screen.h"
 #include "platform/linux/terminal/capabilities.h"
 #include "platform/linux/terminal/terminal_screen.h"
@@ -92,7 +93,10 @@ struct ScreenSlot {
     runtime::Screen* screen = nullptr;
 };
 
-void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int stop) {
+// quiet: a screen-saver run, which an ending signal ends at once and
+// silently, with exit code 0 (the daemon sends SIGTERM when the user comes
+// back).
+void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int stop, bool quiet) {
     int quitSignal = 0;
     int64_t quitDeadline = 0;
     for (;;) {
@@ -109,6 +113,7 @@ void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int s
         if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
         const int signal = static_cast<int>(info.ssi_signo);
         if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+            if (quiet) _exit(0);
             if (!quitSignal) {
                 quitSignal = signal;
                 quitDeadline = pacing::MonotonicNow() + QuitGrace;
@@ -124,9 +129,9 @@ void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int s
 // Runs the signal thread while it lives.
 class SignalThread {
 public:
-    SignalThread(runtime::ShowState& state, const sigset_t& handled)
+    SignalThread(runtime::ShowState& state, const sigset_t& handled, bool quiet)
         : signals_(signalfd(-1, &handled, SFD_CLOEXEC)), stop_(eventfd(0, EFD_CLOEXEC)) {
-        if (signals_ >= 0 && stop_ >= 0) thread_ = std::thread(SignalLoop, &state, &screen_, signals_, stop_);
+        if (signals_ >= 0 && stop_ >= 0) thread_ = std::thread(SignalLoop, &state, &screen_, signals_, stop_, quiet);
     }
     ~SignalThread() {
         if (thread_.joinable()) {
@@ -184,17 +189,23 @@ int Main(const Options& options, Stats* stats) {
     const sigset_t handled = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
-    runtime::ShowState& state = runtime::Begin(StandardOutputColours(), ProcessHost());
+    const bool saverRun = options.saver.active();
+    runtime::Host processHost = ProcessHost();
+    // a screen-saver run says nothing: no farewell
+    if (saverRun) processHost.write = [](const char*, size_t) {};
+    runtime::ShowState& state =
+        runtime::Begin(saverRun ? host::ColourDepth::None : StandardOutputColours(), std::move(processHost));
     // from here on a signal ends the program at any moment, the opening of
     // the screen and its closing included
-    SignalThread signals(state, handled);
+    SignalThread signals(state, handled, saverRun);
     if (!signals.running()) {
         perror("quavers: signal descriptors");
         return 1;
     }
 
     std::string refusal;
-    std::unique_ptr<runtime::Screen> shown = OpenScreen(state.mailbox, options, refusal);
+    std::unique_ptr<runtime::Screen> shown = saverRun ? saver::OpenSaverScreen(state.mailbox, options.saver, refusal)
+                                                      : OpenScreen(state.mailbox, options, refusal);
     if (!shown) {
         if (refusal.empty()) refusal = NoScreenMessage;
         WriteAll(STDERR_FILENO, refusal.data(), refusal.size());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/linux/terminal/picture_choice.h"
+#include "platform/linux/saver/saver_target.h"
 #include "platform/runtime/show.h"
 
 namespace linuxhost {
@@ -23,6 +24,10 @@ struct Options : runtime::Options {
     int windowWidth = 0, windowHeight = 0;
     // How the terminal draws the picture (--terminal-picture).
     terminal::PictureRequest terminalPicture = terminal::PictureRequest::Auto;
+    // A screen-saver run (--root, --window-id, XSCREENSAVER_WINDOW): the
+    // show in that window, keys not read, no farewell, and SIGTERM, SIGINT
+    // or SIGHUP end the process at once with exit code 0.
+    saver::Target saver;
 };
 
 using Stats = runtime::Stats;

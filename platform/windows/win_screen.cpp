@@ -130,32 +130,23 @@ void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Pal
     while (!textDone_ && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
 }
 
-// The picture (or the text screen) in its 4:3 viewport, black around.
-void WindowScreen::Draw(HDC dc) {
-    RECT client;
-    GetClientRect(window_, &client);
-    const host::Viewport v = host::FitFourByThree(client.right, client.bottom);
+void FillLetterbox(HDC dc, int width, int height, const host::Viewport& v) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const RECT bars[4] = {{0, 0, client.right, v.y},
-                          {0, v.y + v.height, client.right, client.bottom},
+    const RECT bars[4] = {{0, 0, width, v.y},
+                          {0, v.y + v.height, width, height},
                           {0, v.y, v.x, v.y + v.height},
-                          {v.x + v.width, v.y, client.right, v.y + v.height}};
+                          {v.x + v.width, v.y, width, v.y + v.height}};
     for (const RECT& bar : bars)
         if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
-    if (showingText_) {
-        DrawText(dc, v);
-        return;
+}
+
+void DrawScaledPicture(HDC dc, const host::Viewport& v, const uint32_t* argb, host::CrispScaler& scaler,
+                       std::vector<uint32_t>& scaled) {
+    if (scaler.width() != v.width || scaler.height() != v.height) {
+        scaler.Resize(v.width, v.height);
+        scaled.assign(static_cast<size_t>(v.width) * static_cast<size_t>(v.height), 0);
     }
-    if (!hasFrame() || !graphics_) {
-        const RECT all{v.x, v.y, v.x + v.width, v.y + v.height};
-        FillRect(dc, &all, black);
-        return;
-    }
-    if (scaler_.width() != v.width || scaler_.height() != v.height) {
-        scaler_.Resize(v.width, v.height);
-        scaled_.assign(static_cast<size_t>(v.width) * static_cast<size_t>(v.height), 0);
-    }
-    scaler_.Scale(argb_, scaled_.data(), v.width * 4);
+    scaler.Scale(argb, scaled.data(), v.width * 4);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = v.width;
@@ -164,7 +155,25 @@ void WindowScreen::Draw(HDC dc) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     SetDIBitsToDevice(dc, v.x, v.y, static_cast<DWORD>(v.width), static_cast<DWORD>(v.height), 0, 0, 0,
-                      static_cast<UINT>(v.height), scaled_.data(), &info, DIB_RGB_COLORS);
+                      static_cast<UINT>(v.height), scaled.data(), &info, DIB_RGB_COLORS);
+}
+
+// The picture (or the text screen) in its 4:3 viewport, black around.
+void WindowScreen::Draw(HDC dc) {
+    RECT client;
+    GetClientRect(window_, &client);
+    const host::Viewport v = host::FitFourByThree(client.right, client.bottom);
+    FillLetterbox(dc, client.right, client.bottom, v);
+    if (showingText_) {
+        DrawText(dc, v);
+        return;
+    }
+    if (!hasFrame() || !graphics_) {
+        const RECT all{v.x, v.y, v.x + v.width, v.y + v.height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        return;
+    }
+    DrawScaledPicture(dc, v, argb_, scaler_, scaled_);
 }
 
 // The 80 x 25 text screen in the viewport: each run of cells with one

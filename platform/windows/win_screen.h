@@ -35,6 +35,14 @@ namespace windows {
 // without a scan code.
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]);
 
+// Fills what lies outside viewport v in a client area of width x height
+// black: the letterbox.
+void FillLetterbox(HDC dc, int width, int height, const host::Viewport& v);
+// Draws the 320 x 200 picture (0xAARRGGBB) scaled into viewport v, through
+// scaler and the output-size buffer scaled (both resized as needed).
+void DrawScaledPicture(HDC dc, const host::Viewport& v, const uint32_t* argb, host::CrispScaler& scaler,
+                       std::vector<uint32_t>& scaled);
+
 class WindowScreen : public runtime::Screen {
 public:
     // Opens the (still hidden) window; null when Windows refuses one.

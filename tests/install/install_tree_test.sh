@@ -3,7 +3,8 @@
 # programs (the show in games/, as Debian keeps games), manual pages and
 # changelog compressed as Debian ships them, desktop entry, metainfo, icons,
 # documents and the machine-readable copyright, and the installed programs
-# answer --version and --help.
+# answer --version and --help; the screen-saver
+# daemon's description file and the link where it looks for programs.
 #   install_tree_test.sh BUILD_DIR VERSION
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR VERSION" >&2; exit 2; }
@@ -28,6 +29,7 @@ expected=(
   share/doc/quavers/copyright
   share/doc/quavers/changelog.gz
   share/lintian/overrides/quavers
+  share/xscreensaver/config/quavers.xml
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quavers.png")
@@ -45,6 +47,23 @@ done < <(cd "$prefix" && find . -type f | sed 's|^\./||')
 for f in games/quavers bin/quavers-render; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
+# The daemon's programs folder: a relative link to the program (the tree
+# works wherever it is unpacked), and nothing else there.
+link=libexec/xscreensaver/quavers
+if [ -L "$prefix/$link" ]; then
+  [ "$(readlink "$prefix/$link")" = ../../games/quavers ] || fail "$link points at $(readlink "$prefix/$link")"
+  [ "$(readlink -f "$prefix/$link")" = "$(readlink -f "$prefix/games/quavers")" ] || fail "$link does not reach games/quavers"
+else
+  fail "missing or not a link: $link"
+fi
+others=$(cd "$prefix" && find . -type l | sed 's|^\./||' | grep -vx "$link" || true)
+[ -z "$others" ] || fail "links installed but not expected: $others"
+# The description file names quavers and runs it as the daemon runs its
+# own programs, with --root.
+grep -q '<screensaver name="quavers"' "$prefix/share/xscreensaver/config/quavers.xml" ||
+  fail "quavers.xml does not name quavers"
+grep -q '<command arg="--root"/>' "$prefix/share/xscreensaver/config/quavers.xml" ||
+  fail "quavers.xml does not pass --root"
 # Each icon is the size its folder says, with an alpha channel.
 for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%wx%h %[channels]' "$prefix/share/icons/hicolor/${size}x${size}/apps/quavers.png")
@@ -97,6 +116,8 @@ check quavers 2 err "quavers: extra operand 'extra'" --fullscreen extra
 check quavers 2 err "quavers: extra operand ''" ""
 check quavers 2 err "quavers: invalid terminal picture 'png' (auto, kitty, sixel, iterm2 or blocks)" --terminal-picture=png
 check quavers 2 err "quavers: extra operand 'extra'" --terminal-picture=kitty extra
+check quavers 2 err "quavers: option '--window-id' requires an argument" --window-id
+check quavers 2 err "quavers: --window-id: 'x' is not a window id" --window-id x
 check quavers-render 0 out "quavers-render $version" --version
 check quavers-render 2 err "quavers-render: unrecognized option '--bogus'" --bogus
 

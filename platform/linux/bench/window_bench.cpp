@@ -3,7 +3,10 @@
 // second and the share of one processor core that the program took (and,
 // apart, what the X server took to put its pictures up).
 //
-//   quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT]
+//   quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT] [--saver]
+//
+// --saver: the screen-saver run instead, drawing into a window of the
+// screen's size that the benchmark makes (as the daemon does).
 //
 // A machine that keeps up shows 70.086 frames and 88.3 steps a second.
 #include <fcntl.h>
@@ -24,18 +27,23 @@
 int main(int argc, char** argv) {
     double seconds = 10;
     int width = 1280, height = 1024;
-    bool understood = argc % 2 == 1;
-    for (int i = 1; understood && i + 1 < argc; i += 2) {
-        if (strcmp(argv[i], "--seconds") == 0) {
-            understood = bench::ParseSeconds(argv[i + 1], seconds);
+    bool saverRun = false;
+    bool understood = true;
+    for (int i = 1; understood && i < argc; ++i) {
+        if (strcmp(argv[i], "--saver") == 0) {
+            saverRun = true;
+        } else if (i + 1 >= argc) {
+            understood = false;
+        } else if (strcmp(argv[i], "--seconds") == 0) {
+            understood = bench::ParseSeconds(argv[++i], seconds);
         } else if (strcmp(argv[i], "--screen") == 0) {
-            understood = bench::ParseSize(argv[i + 1], width, height);
+            understood = bench::ParseSize(argv[++i], width, height);
         } else {
             understood = false;
         }
     }
     if (!understood || !(seconds > 0) || width < FrameWidth || height < host::FourByThreeHeight) {
-        fprintf(stderr, "usage: quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT]\n");
+        fprintf(stderr, "usage: quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT] [--saver]\n");
         return 2;
     }
     xvfb::Server server;
@@ -54,6 +62,20 @@ int main(int argc, char** argv) {
     linuxhost::Options options;
     options.quitAfterSeconds = seconds;
     options.screen = "window";
+    if (saverRun) {
+        // the daemon's window: the whole screen, mapped before the program starts
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0;
+        const Window window = XCreateWindow(server.x, DefaultRootWindow(server.x), 0, 0, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                            CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(server.x, window);
+        XSync(server.x, False);
+        options.saver.kind = saver::Target::Kind::Window;
+        options.saver.window = static_cast<uint32_t>(window);
+        options.saver.source = "the benchmark";
+    }
     linuxhost::Stats stats;
     const double serverBefore = quavers_test::CpuSeconds(server.pid);
     const double cpuBefore = runtime::CpuSeconds();
@@ -72,7 +94,8 @@ int main(int argc, char** argv) {
     const double steps = static_cast<double>(stats.steps) / stats.seconds;
     const double frames = static_cast<double>(stats.frames) / stats.seconds;
     const double share = 100.0 * cpu / wall;
-    printf("window on a %dx%d Xvfb screen, %.1f s of show\n", width, height, stats.seconds);
+    printf("%s on a %dx%d Xvfb screen, %.1f s of show\n", saverRun ? "screen saver" : "window", width, height,
+           stats.seconds);
     printf("steps per second:  %7.2f   (target 88.29 +/- 2 %%: %s)\n", steps,
            steps > 88.29 * 0.98 && steps < 88.29 * 1.02 ? "met" : "missed");
     printf("frames per second: %7.2f   (target at most 70.1: %s)\n", frames, frames <= 70.1 ? "met" : "missed");

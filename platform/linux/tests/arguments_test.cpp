@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--scale", "2", "--size", "640x480"}, "give one of --scale and --size"),
         Refused({"--terminal", "--fullscreen"}, "--fullscreen, --scale and --size are for the window, not --terminal"),
         Refused({"--terminal-picture"}, "option '--terminal-picture' requires an argument"),
+        Refused({"--window-id"}, "option '--window-id' requires an argument"),
+        Refused({"--window-id", "0x"}, "--window-id: '0x' is not a window id"),
+        Refused({"--window-id=12ab"}, "--window-id: '12ab' is not a window id"),
+        Refused({"--root=1"}, "option '--root' doesn't allow an argument"),
         Refused({"--terminal-picture=png"}, "invalid terminal picture 'png' (auto, kitty, sixel, iterm2 or blocks)"),
         Refused({"--terminal-picture", "Kitty"},
                 "invalid terminal picture 'Kitty' (auto, kitty, sixel, iterm2 or blocks)"),
@@ -151,6 +155,44 @@ TEST(ArgumentsPicture, OptionThenEnvironmentThenAuto) {
     EXPECT_EQ(refused.message,
               "quavers: invalid QUAVERS_TERMINAL_PICTURE 'png' (auto, kitty, sixel, iterm2 or blocks)\n"
               "Try 'quavers --help' for more information.\n");
+}
+
+// A screen-saver run: --window-id first, then XSCREENSAVER_WINDOW, then the
+// root window for --root; a variable that is not a window id is no usage
+// error (exit 1, no pointer to --help).
+struct SaverCase {
+    std::vector<std::string> arguments;
+    const char* environment;  // XSCREENSAVER_WINDOW, null: unset
+    saver::Target::Kind kind;
+    uint32_t window;
+};
+
+TEST(ArgumentsSaver, WindowIdThenEnvironmentThenRoot) {
+    using Kind = saver::Target::Kind;
+    const SaverCase cases[] = {
+        {{}, nullptr, Kind::None, 0},
+        {{}, "", Kind::None, 0},
+        {{"--root"}, nullptr, Kind::Root, 0},
+        {{"--root"}, "0x2a00007", Kind::Window, 0x2a00007},
+        {{}, "4660", Kind::Window, 0x1234},
+        {{"--window-id", "0x1234"}, nullptr, Kind::Window, 0x1234},
+        {{"--root", "--window-id=77"}, "0x99", Kind::Window, 77},
+    };
+    for (const SaverCase& c : cases) {
+        if (c.environment)
+            setenv("XSCREENSAVER_WINDOW", c.environment, 1);
+        else
+            unsetenv("XSCREENSAVER_WINDOW");
+        const Parsed parsed = Parse(c.arguments);
+        ASSERT_EQ(static_cast<int>(parsed.action), static_cast<int>(Action::Run)) << parsed.message;
+        EXPECT_EQ(static_cast<int>(parsed.options.saver.kind), static_cast<int>(c.kind));
+        EXPECT_EQ(parsed.options.saver.window, c.window);
+    }
+    setenv("XSCREENSAVER_WINDOW", "screen", 1);
+    const Parsed refused = Parse({"--root"});
+    unsetenv("XSCREENSAVER_WINDOW");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.message, "quavers: XSCREENSAVER_WINDOW: 'screen' is not a window id\n");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # installer_test.sh BUILD_DIR VERSION: the Windows packages, made by CPack
 # from the build, and the installer run silently under wine (WINEPREFIX):
-#   - the ZIP holds bin/quavers.exe, quavers.ico, README.md and LICENSE;
+#   - the ZIP holds bin/quavers.exe, bin/quavers.scr, quavers.ico, README.md
+#     and LICENSE;
 #   - the installer (/S) puts quavers.exe in the folder given with /D, the
 #     program there answers --version, a Start-menu entry points at it,
-#     the system's list of programs names it with its version, and the
-#     uninstaller (/S) takes it all away again.
+#     the system's list of programs names it with its version, the screen
+#     saver is in the system folder (where the display settings look) and
+#     answers there, and the uninstaller (/S) takes it all away again.
 set -euo pipefail
 build=$1
 version=$2
@@ -30,7 +32,7 @@ name=quavers-$version-win64
 python3 - "$work/$name.zip" "$name" <<'EOF' || fail "the ZIP's contents"
 import sys, zipfile
 names = set(zipfile.ZipFile(sys.argv[1]).namelist())
-want = {f"{sys.argv[2]}/{f}" for f in ("bin/quavers.exe", "quavers.ico", "README.md", "LICENSE")}
+want = {f"{sys.argv[2]}/{f}" for f in ("bin/quavers.exe", "bin/quavers.scr", "quavers.ico", "README.md", "LICENSE")}
 missing = want - names
 if missing:
     print("missing from the ZIP:", sorted(missing), "has:", sorted(names))
@@ -46,6 +48,17 @@ wineserver -w
 [ -f "$target/Uninstall.exe" ] || fail "no uninstaller"
 answer=$(wine "$target/bin/quavers.exe" --version)
 [ "$answer" = "quavers $version"$'\r' ] || fail "the installed program answers '$answer'"
+
+# The screen saver where Windows looks for them, the installed one, and
+# working (a bad argument: its one line, exit 2).
+saver="$WINEPREFIX/drive_c/windows/system32/quavers.scr"
+[ -f "$target/bin/quavers.scr" ] || fail "no bin\\quavers.scr in C:\\quavers-test"
+[ -f "$saver" ] || fail "no quavers.scr in the system folder (C:\\windows\\system32)"
+cmp -s "$saver" "$target/bin/quavers.scr" || fail "the system folder's quavers.scr is not the one installed"
+code=0
+answer=$(env -u DISPLAY wine "$saver" /x) || code=$?
+[ "$code" = 2 ] || fail "the system folder's quavers.scr /x: exit $code, expected 2"
+case "$answer" in "quavers: unknown argument '/x'"*) ;; *) fail "the system folder's quavers.scr /x says '$answer'" ;; esac
 
 # The Start-menu entry (the all-users or the user's menu) points at it.
 link=$(find "$WINEPREFIX/drive_c" -ipath '*start menu*' -iname 'quavers.lnk' | head -n 1)
@@ -71,4 +84,5 @@ for _ in $(seq 100); do
 done
 [ ! -f "$target/bin/quavers.exe" ] || fail "the uninstaller left bin\\quavers.exe"
 [ ! -f "$link" ] || fail "the uninstaller left the Start-menu entry"
-echo "ok: $name.zip and $name.exe; installed, started, found in the Start menu, uninstalled"
+[ ! -f "$saver" ] || fail "the uninstaller left quavers.scr in the system folder"
+echo "ok: $name.zip and $name.exe; installed, started, found in the Start menu, the screen saver in the system folder, uninstalled"

@@ -27,12 +27,12 @@ for tool in Xvfb openbox xdotool wmctrl convert compare import wine wineserver; 
 done
 
 work=$(mktemp -d)
-xvfb_pid="" manager_pid="" quavers_pid=""
+quavers_pid=""
+# shellcheck source=wine_display.sh
+. "$(dirname "$0")/wine_display.sh"
 cleanup() {
   [ -n "$quavers_pid" ] && kill "$quavers_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  [ -n "$manager_pid" ] && kill "$manager_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_wine_display
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -42,34 +42,7 @@ fail() {
   exit 1
 }
 
-# A display number nobody answers on, with its own Xvfb.
-for n in $(seq $((300 + $$ % 500)) $((349 + $$ % 500))); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1920x1440x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    xdotool getdisplaygeometry --display ":$n" >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' ')" = "$xvfb_pid" ]; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "Xvfb did not start"
-openbox --sm-disable >/dev/null 2>&1 &
-manager_pid=$!
-for _ in $(seq 200); do
-  wmctrl -m >/dev/null 2>&1 && break
-  sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not start"
-
-# The wine server of the prefix starts afresh on this display.
-wineserver -k 2>/dev/null || true
+start_wine_display 1920x1440 300
 wine "$reference" "$(winepath -w "$work")" || fail "banner_reference failed"
 
 start() {

@@ -30,6 +30,7 @@
 #include "platform/common/vga.h"
 #include "platform/headless/headless_host.h"
 #include "tests/support/child_process.h"
+#include "platform/linux/tests/support/show_reference.h"
 #include "platform/linux/tests/support/xvfb_server.h"
 #include "tests/support/png_read.h"
 
@@ -38,39 +39,8 @@ namespace {
 const std::string Farewell =
     " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261\r\n\r\nCode: Pelwinke/QeLM\r\n";
 
-// The first frame of the headless host: the picture the window starts with.
-struct Reference {
-    std::vector<uint8_t> text1, text2;  // 320 x 200, 1 where the banner's white is
-    std::set<uint32_t> palette;         // 0xRRGGBB of the show's colours
-};
-
-void Capture(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t, void* user) {
-    auto* out = static_cast<std::pair<std::vector<uint8_t>, std::set<uint32_t>>*>(user);
-    out->first.assign(frame, frame + 64000);
-    for (int i = 0; i < 256; ++i)
-        out->second.insert(static_cast<uint32_t>(vga::Scale6To8(palette[i][0])) << 16 |
-                           static_cast<uint32_t>(vga::Scale6To8(palette[i][1])) << 8 | vga::Scale6To8(palette[i][2]));
-}
-
-const Reference& Expected() {
-    static Reference reference = [] {
-        Reference r;
-        for (int text = 1; text <= 2; ++text) {
-            headless::Script script;
-            script.ticks = {text == 1 ? 0u : 149u};  // a step of 150 switches to text 2
-            std::pair<std::vector<uint8_t>, std::set<uint32_t>> shot;
-            headless::Hooks hooks;
-            hooks.present = Capture;
-            hooks.user = &shot;
-            headless::Run(script, hooks);
-            std::vector<uint8_t>& mask = text == 1 ? r.text1 : r.text2;
-            for (uint8_t p : shot.first) mask.push_back(p == 255 ? 1 : 0);
-            r.palette = shot.second;
-        }
-        return r;
-    }();
-    return reference;
-}
+using show_reference::Expected;
+using show_reference::Reference;
 
 // Windows come and go while the program starts (SDL probes its
 // renderers): a request about one that is gone is not a failure.

@@ -1,0 +1,388 @@
+// quavers as a screen saver on a virtual X server, in windows the test
+// makes: the show's frames at the window's size, letterboxed; nothing
+// drawn and no processor used while the window is unmapped or covered; an
+// ending signal ends it at once with exit code 0, silently, leaving
+// nothing behind; a window that does not exist is a clear error.
+// gtest first: X11 defines None and Bool as macros
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/tests/support/show_reference.h"
+#include "platform/linux/tests/support/xvfb_server.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+// The test's windows come and go while the program looks at them.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The background of the test's windows: a colour the show never uses, so
+// a letterbox left undrawn shows.
+constexpr unsigned long Background = 0x123456;
+
+std::string Hex(unsigned long id) {
+    char text[32];
+    snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+// The System V shared memory segments that process pid created and that
+// still exist.
+int SegmentsOf(pid_t pid) {
+    std::istringstream table(quavers_test::ReadFile("/proc/sysvipc/shm"));
+    std::string line;
+    std::getline(table, line);  // the heading
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long key = 0, id = 0, perms = 0, size = 0, creator = 0;
+        if (fields >> key >> id >> perms >> size >> creator && creator == pid) ++count;
+    }
+    return count;
+}
+
+class SaverTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        XSetErrorHandler(IgnoreXErrors);
+        ASSERT_TRUE(server_.Start(2000, 1400)) << "Xvfb did not start";
+        x_ = server_.x;
+    }
+    static void TearDownTestSuite() {
+        server_.Stop();
+        x_ = nullptr;
+    }
+
+    void TearDown() override {
+        if (quavers_ > 0 && quavers_test::Running(quavers_)) {
+            kill(quavers_, SIGKILL);
+            quavers_test::Wait(quavers_, 10);
+        }
+        for (Window w : windows_) XDestroyWindow(x_, w);
+        XSync(x_, False);
+        if (!directory_.empty()) std::filesystem::remove_all(directory_);
+    }
+
+    // A mapped window of width x height at (x, y) on top of the others,
+    // filled with Background.
+    Window MakeWindow(int x, int y, int width, int height) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = Background;
+        const Window w = XCreateWindow(x_, DefaultRootWindow(x_), x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+        windows_.push_back(w);
+        XMapRaised(x_, w);
+        XSync(x_, False);
+        return w;
+    }
+
+    // Starts quavers with arguments and the environment's additions
+    // (DISPLAY is the test's server; XSCREENSAVER_WINDOW unset unless
+    // given).
+    void Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+        if (directory_.empty()) directory_ = quavers_test::TempDirectory();
+        quavers_test::SpawnOptions options;
+        options.set = {"DISPLAY=" + server_.display};
+        for (const std::string& pair : environment) options.set.push_back(pair);
+        options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"};
+        options.stdoutPath = directory_ + "/stdout";
+        options.stderrPath = directory_ + "/stderr";
+        std::vector<std::string> argv = {QUAVERS_BINARY};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        quavers_ = quavers_test::Spawn(argv, options);
+        ASSERT_GT(quavers_, 0);
+    }
+
+    std::string Output() { return quavers_test::ReadFile(directory_ + "/stdout"); }
+    std::string Errors() { return quavers_test::ReadFile(directory_ + "/stderr"); }
+
+    // Waits until the 1600 x 1200 picture at (x0, y0) of drawable shows a
+    // frame of the show: every 5 x 6 block one colour of the show's, the
+    // white pixels one of the banner's texts. Before the first frame the
+    // window shows its background, then the graphics mode's black. False
+    // (with a failure naming what the last look found) when no look shows
+    // a frame within seconds.
+    bool ShowsTheShow(Drawable drawable, int x0, int y0, double seconds = 20) {
+        const double end = quavers_test::Now() + seconds;
+        int looks = 0;
+        std::string found;
+        while (quavers_test::Now() < end) {
+            XImage* image = XGetImage(x_, drawable, x0, y0, 1600, 1200, AllPlanes, ZPixmap);
+            if (!image) {
+                ADD_FAILURE() << "no picture of the window";
+                return false;
+            }
+            const show_reference::Look look = show_reference::LookAt(image, 0, 0);
+            XDestroyImage(image);
+            ++looks;
+            found = show_reference::Verdict(look);
+            if (found.empty()) return true;
+            quavers_test::Pause(0.1);
+        }
+        ADD_FAILURE() << "no frame of the show within " << seconds << " s (" << looks << " looks; the last: " << found
+                      << "); " << Errors();
+        return false;
+    }
+
+    // Every pixel of the rectangle is black.
+    bool Black(Drawable drawable, int x, int y, int width, int height) {
+        if (width <= 0 || height <= 0) return true;
+        XImage* image = XGetImage(x_, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return false;
+        bool black = true;
+        for (int row = 0; row < height && black; ++row)
+            for (int column = 0; column < width && black; ++column)
+                black = (XGetPixel(image, column, row) & 0xFFFFFF) == 0;
+        XDestroyImage(image);
+        return black;
+    }
+
+    // The processor time quavers takes over seconds.
+    double CpuOver(double seconds) {
+        const double before = quavers_test::CpuSeconds(quavers_);
+        quavers_test::Pause(seconds);
+        return quavers_test::CpuSeconds(quavers_) - before;
+    }
+
+    void ExpectQuietEnd(int signal) {
+        const double start = quavers_test::Now();
+        kill(quavers_, signal);
+        const quavers_test::Ended ended = quavers_test::WaitFor(quavers_, 10);
+        const double seconds = quavers_test::Now() - start;
+        ASSERT_FALSE(ended.timedOut) << "still running 10 s after the signal";
+        EXPECT_EQ(ended.exitCode, 0);
+        EXPECT_LE(seconds, 1.0) << "the end was not at once";
+        EXPECT_EQ(Output(), "") << "a screen-saver run writes no farewell";
+        EXPECT_EQ(Errors(), "");
+    }
+
+    static inline xvfb::Server server_;
+    static inline Display* x_ = nullptr;
+    std::vector<Window> windows_;
+    std::string directory_;
+    pid_t quavers_ = -1;
+};
+
+// The window named each way the program accepts: the frames are the
+// show's, enlarged 5 x 6 to fill a 1600 x 1200 window exactly; keys do
+// not reach it (the daemon owns them); SIGTERM ends it at once, silently.
+TEST_F(SaverTest, DrawsTheShowsFramesIntoTheWindowNamed) {
+    struct Case {
+        const char* name;
+        bool decimal;
+        std::vector<std::string> arguments;
+        bool environment;
+    };
+    const Case cases[] = {
+        {"--root and XSCREENSAVER_WINDOW (as the daemon runs it)", false, {"--root"}, true},
+        {"XSCREENSAVER_WINDOW alone, in decimal", true, {}, true},
+        {"--window-id", false, {"--window-id"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window window = MakeWindow(100, 100, 1600, 1200);
+        const std::string id = c.decimal ? std::to_string(window) : Hex(window);
+        std::vector<std::string> arguments = c.arguments;
+        if (!c.environment) arguments.push_back(id);
+        Start(arguments,
+              c.environment ? std::vector<std::string>{"XSCREENSAVER_WINDOW=" + id} : std::vector<std::string>{});
+        ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+        // Esc held on the window: not read
+        XSetInputFocus(x_, window, RevertToParent, CurrentTime);
+        const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
+        XTestFakeKeyEvent(x_, escape, True, CurrentTime);
+        XSync(x_, False);
+        quavers_test::Pause(0.5);
+        XTestFakeKeyEvent(x_, escape, False, CurrentTime);
+        XSync(x_, False);
+        quavers_test::Pause(0.5);
+        ASSERT_TRUE(quavers_test::Running(quavers_)) << "a key ended the screen saver";
+        ExpectQuietEnd(SIGTERM);
+        XDestroyWindow(x_, window);
+        windows_.pop_back();
+        XSync(x_, False);
+    }
+}
+
+// --root without a window named: the screen's root window (on a server
+// of its own, 1600 x 1200, where the picture fills the screen exactly).
+TEST_F(SaverTest, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
+    xvfb::Server own;
+    ASSERT_TRUE(own.Start(1600, 1200)) << "Xvfb did not start";
+    directory_ = quavers_test::TempDirectory();
+    quavers_test::SpawnOptions options;
+    options.set = {"DISPLAY=" + own.display};
+    options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"};
+    options.stdoutPath = directory_ + "/stdout";
+    options.stderrPath = directory_ + "/stderr";
+    quavers_ = quavers_test::Spawn({QUAVERS_BINARY, "--root"}, options);
+    Display* suite = x_;
+    x_ = own.x;
+    const bool shown = ShowsTheShow(DefaultRootWindow(x_), 0, 0);
+    x_ = suite;
+    if (shown) ExpectQuietEnd(SIGTERM);
+    own.Stop();
+}
+
+// The picture follows the window's size: 4:3, as large as fits, centred,
+// the rest black.
+TEST_F(SaverTest, FollowsTheWindowsSizeLetterboxed) {
+    const Window window = MakeWindow(0, 0, 1600, 1200);
+    Start({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+    struct Size {
+        int width, height;
+        int x, y;  // where the 1600 x 1200 picture goes
+    };
+    for (const Size& size : {Size{1600, 1400, 0, 100}, Size{2000, 1200, 200, 0}, Size{1600, 1200, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        XResizeWindow(x_, window, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        XSync(x_, False);
+        ASSERT_TRUE(ShowsTheShow(window, size.x, size.y));
+        // the bars: black, not the window's background
+        const double end = quavers_test::Now() + 10;
+        bool bars = false;
+        while (!bars && quavers_test::Now() < end) {
+            bars = Black(window, 0, 0, size.width, size.y) && Black(window, 0, size.y + 1200, size.width, size.y) &&
+                Black(window, 0, 0, size.x, size.height) && Black(window, size.x + 1600, 0, size.x, size.height);
+            if (!bars) quavers_test::Pause(0.1);
+        }
+        EXPECT_TRUE(bars) << "the letterbox is not black";
+    }
+    ExpectQuietEnd(SIGTERM);
+}
+
+// Unmapped, or covered by another window, it draws nothing and takes next
+// to no processor time; shown again, the show goes on.
+TEST_F(SaverTest, UnmappedOrCoveredItRestsAndGoesOnWhenShownAgain) {
+    const Window window = MakeWindow(0, 0, 1600, 1200);
+    Start({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+    // drawing, it takes a share of a core well above the limit below
+    const double drawing = CpuOver(1);
+    EXPECT_GT(drawing, 0.02);
+
+    XUnmapWindow(x_, window);
+    XSync(x_, False);
+    quavers_test::Pause(0.5);
+    EXPECT_LE(CpuOver(2), 0.04) << "unmapped";
+    XMapRaised(x_, window);
+    XSync(x_, False);
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+
+    // a window over it all, then over all but a strip: only the first
+    // rests
+    const Window cover = MakeWindow(0, 0, 1600, 1200);
+    quavers_test::Pause(0.5);
+    EXPECT_LE(CpuOver(2), 0.04) << "covered";
+    XMoveWindow(x_, cover, 0, 8);
+    XSync(x_, False);
+    quavers_test::Pause(0.5);
+    EXPECT_GT(CpuOver(1), 0.02) << "partly covered, it still draws";
+    XUnmapWindow(x_, cover);
+    XSync(x_, False);
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+    EXPECT_TRUE(quavers_test::Running(quavers_));
+    ExpectQuietEnd(SIGTERM);
+}
+
+// Every ending signal ends it at once with exit code 0 and nothing said,
+// and leaves nothing: no shared memory, no window.
+TEST_F(SaverTest, AnEndingSignalEndsItAtOnceLeavingNothing) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const Window window = MakeWindow(0, 0, 1600, 1200);
+        Window root, parent, *children = nullptr;
+        unsigned before = 0, after = 0;
+        XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &before);
+        if (children) XFree(children);
+        Start({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+        ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+        const pid_t pid = quavers_;
+        EXPECT_EQ(SegmentsOf(pid), 1) << "the picture goes up through one shared segment";
+        ExpectQuietEnd(signal);
+        const double end = quavers_test::Now() + 5;
+        while (SegmentsOf(pid) > 0 && quavers_test::Now() < end) quavers_test::Pause(0.05);
+        EXPECT_EQ(SegmentsOf(pid), 0) << "shared memory left behind";
+        XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &after);
+        if (children) XFree(children);
+        EXPECT_EQ(after, before) << "a window left behind";
+        XDestroyWindow(x_, window);
+        windows_.pop_back();
+        XSync(x_, False);
+    }
+}
+
+// The daemon destroys its window: nowhere left to draw, the show ends
+// quietly.
+TEST_F(SaverTest, ItsWindowDestroyedTheShowEndsQuietly) {
+    const Window window = MakeWindow(0, 0, 1600, 1200);
+    Start({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+    XDestroyWindow(x_, window);
+    windows_.pop_back();
+    XSync(x_, False);
+    EXPECT_EQ(quavers_test::Wait(quavers_, 10), 0);
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Errors(), "");
+}
+
+// A window that does not exist, or an id that is not one: one clear line,
+// nothing on standard output, exit 1 (2 for a bad argument).
+TEST_F(SaverTest, AWindowThatDoesNotExistIsAClearError) {
+    // an id that was a window a moment ago
+    const Window gone = MakeWindow(0, 0, 10, 10);
+    XDestroyWindow(x_, gone);
+    windows_.pop_back();
+    XSync(x_, False);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        int code;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--root"}, {"XSCREENSAVER_WINDOW=0x1234"}, 1, "quavers: no window 0x1234 (XSCREENSAVER_WINDOW)\n"},
+        {{},
+         {"XSCREENSAVER_WINDOW=" + std::to_string(gone)},
+         1,
+         "quavers: no window " + Hex(gone) + " (XSCREENSAVER_WINDOW)\n"},
+        {{"--window-id", "0x1234"}, {}, 1, "quavers: no window 0x1234 (--window-id)\n"},
+        {{"--window-id=4660"}, {}, 1, "quavers: no window 0x1234 (--window-id)\n"},
+        {{"--root"}, {"XSCREENSAVER_WINDOW=screen"}, 1, "quavers: XSCREENSAVER_WINDOW: 'screen' is not a window id\n"},
+        {{"--window-id", "0x"},
+         {},
+         2,
+         "quavers: --window-id: '0x' is not a window id\nTry 'quavers --help' for more information.\n"},
+        {{"--window-id"},
+         {},
+         2,
+         "quavers: option '--window-id' requires an argument\nTry 'quavers --help' for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Start(c.arguments, c.environment);
+        EXPECT_EQ(quavers_test::Wait(quavers_, 20), c.code);
+        EXPECT_EQ(Errors(), c.error);
+        EXPECT_EQ(Output(), "");
+    }
+}
+
+}  // namespace
