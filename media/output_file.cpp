@@ -140,7 +140,9 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 
 bool OutputFile::OpenStandardOutput(std::string& error) {
     Discard();
-    path_ = "-";
+    // assigned as one character, as in Split: GCC 12 at -O3 warns
+    // (-Wrestrict, a false alarm) about copying a one-letter literal in here
+    path_.assign(1, '-');
     fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0) {
         error = std::string("cannot write to standard output: ") + strerror(errno);
