@@ -45,15 +45,6 @@ int Distance(Rgb a, Rgb b) {
     return dr * dr + dg * dg + db * db;
 }
 
-void AppendNumber(std::string& out, unsigned value) {
-    char digits[4];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) out += digits[--n];
-}
 }  // namespace
 
 uint8_t NearestXterm256(Rgb c) {
@@ -90,20 +81,20 @@ uint32_t ColourCode(Rgb c, ColourDepth depth) {
 void AppendColourParameters(std::string& out, bool background, Rgb c, ColourDepth depth) {
     if (depth == ColourDepth::Ansi8 || depth == ColourDepth::Ansi16) {
         const unsigned index = NearestAnsi(c, depth == ColourDepth::Ansi8 ? 8 : 16);
-        AppendNumber(out, (index < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + index % 8);
+        AppendDecimal(out, (index < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + index % 8);
         return;
     }
     out += background ? "48;" : "38;";
     if (depth == ColourDepth::Truecolor) {
         out += "2;";
-        AppendNumber(out, c.r);
+        AppendDecimal(out, c.r);
         out += ';';
-        AppendNumber(out, c.g);
+        AppendDecimal(out, c.g);
         out += ';';
-        AppendNumber(out, c.b);
+        AppendDecimal(out, c.b);
     } else {
         out += "5;";
-        AppendNumber(out, NearestXterm256(c));
+        AppendDecimal(out, NearestXterm256(c));
     }
 }
 

@@ -42,6 +42,18 @@ struct Palette {
     }
 };
 
+// Appends value in decimal, without leading zeros: the numbers of the
+// terminals' escape sequences (colours, cursor positions, sixel repeats).
+inline void AppendDecimal(std::string& out, unsigned value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) out += digits[--n];
+}
+
 // The colours a terminal can show.
 enum class ColourDepth : uint8_t { None, Ansi8, Ansi16, Xterm256, Truecolor };
 

@@ -192,15 +192,8 @@ class SixelPicture final : public PixelPicture {
 private:
     bool keepsLastRow() const override { return true; }
 
-    static void AppendNumber(std::string& out, int n) {
-        char digits[12];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
-        while (count > 0) out += digits[--count];
-    }
+    // every number of a sixel picture is a size, a register or a count
+    static void AppendNumber(std::string& out, int n) { host::AppendDecimal(out, static_cast<unsigned>(n)); }
 
     static void AppendRun(std::string& out, char c, int count) {
         if (count >= 4) {

@@ -91,33 +91,25 @@ uint32_t Packed(uint8_t a, uint8_t b, int share) {
     return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(share) << 16 | 1u << 24;
 }
 
-void AppendNumber(std::string& out, unsigned value) {
-    char digits[4];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) out += digits[--n];
-}
-
 // The SGR parameters of a cell colour: a 24-bit colour (0x1RRGGBB) or an
 // index of the terminal's palette.
 void AppendColour(std::string& out, bool background, uint32_t code, ColourDepth depth) {
     switch (depth) {
     case ColourDepth::Truecolor:
         out += background ? "48;2;" : "38;2;";
-        AppendNumber(out, code >> 16 & 255);
+        host::AppendDecimal(out, code >> 16 & 255);
         out += ';';
-        AppendNumber(out, code >> 8 & 255);
+        host::AppendDecimal(out, code >> 8 & 255);
         out += ';';
-        AppendNumber(out, code & 255);
+        host::AppendDecimal(out, code & 255);
         return;
     case ColourDepth::Xterm256:
         out += background ? "48;5;" : "38;5;";
-        AppendNumber(out, code);
+        host::AppendDecimal(out, code);
         return;
-    default: AppendNumber(out, (code < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + code % 8); return;
+    default:
+        host::AppendDecimal(out, (code < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + code % 8);
+        return;
     }
 }
 
@@ -369,9 +361,9 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             cell[2] = back;
             if (cursorRow != row || cursorColumn != column) {
                 out += "\x1b[";
-                AppendNumber(out, static_cast<unsigned>(fit_.top + row + 1));
+                host::AppendDecimal(out, static_cast<unsigned>(fit_.top + row + 1));
                 out += ';';
-                AppendNumber(out, static_cast<unsigned>(fit_.left + column + 1));
+                host::AppendDecimal(out, static_cast<unsigned>(fit_.left + column + 1));
                 out += 'H';
             }
             const bool setFg = shape != 0 && fg != front;
