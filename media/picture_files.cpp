@@ -62,6 +62,9 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
         error = "cannot write " + Quoted(path) + ": out of memory";
         return false;
     }
+    // made before the setjmp: a libpng error jumps back to it, past
+    // anything made after it, whose destructor would never run
+    std::vector<uint8_t> row(blocks ? static_cast<size_t>(width) : 0);
     errno = 0;
     if (setjmp(png_jmpbuf(g.png))) {
         // a failed write leaves its reason in errno; libpng's own text otherwise
@@ -83,7 +86,6 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     if (physAcross != 0) png_set_pHYs(g.png, g.info, physAcross, physDown, PNG_RESOLUTION_UNKNOWN);
     png_write_info(g.png, g.info);
     const int bytesPerPixel = colourType == PNG_COLOR_TYPE_PALETTE ? 1 : colourType == PNG_COLOR_TYPE_RGBA ? 4 : 3;
-    std::vector<uint8_t> row(blocks ? static_cast<size_t>(width) : 0);
     for (int y = 0; y < height; ++y) {
         if (blocks) {
             blocks->Row(pixels, y, row.data());
