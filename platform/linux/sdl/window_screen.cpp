@@ -436,6 +436,18 @@ private:
 
 }  // namespace
 
+NamedDisplays DisplaysNamed(const std::function<const char*(const char*)>& lookup) {
+    auto set = [&](const char* name) {
+        const char* value = lookup(name);
+        return value && *value;
+    };
+    NamedDisplays named;
+    if (set("WAYLAND_DISPLAY")) named.windowSystems = "wayland";
+    if (set("DISPLAY")) named.windowSystems += named.windowSystems.empty() ? "x11" : ",x11";
+    named.sdlDrivers = set("SDL_VIDEODRIVER");
+    return named;
+}
+
 namespace {
 
 // Whether SDL_VIDEODRIVER, a comma-separated list, names driver.
@@ -463,17 +475,12 @@ std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox, con
     // SDL reads it from the environment only (no hint); a value the user
     // set there stays. No other thread reads the environment meanwhile.
     setenv("SDL_VIDEO_X11_WMCLASS", "quavers", 0);
-    const char* named = getenv("SDL_VIDEODRIVER");
-    if (!(named && *named)) {
+    const NamedDisplays named = DisplaysNamed(getenv);
+    if (!named.sdlDrivers) {
         // only the window systems that the environment names: no probing
         // of others, and no fallback to a driver that shows nothing
-        const char* x = getenv("DISPLAY");
-        const char* wayland = getenv("WAYLAND_DISPLAY");
-        std::string drivers;
-        if (wayland && *wayland) drivers = "wayland";
-        if (x && *x) drivers += drivers.empty() ? "x11" : ",x11";
-        if (drivers.empty()) return nullptr;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (named.windowSystems.empty()) return nullptr;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, named.windowSystems.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         // what a failed start took (the events, the session bus) goes back

@@ -12,7 +12,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/common/palette.h"
@@ -106,6 +108,17 @@ private:
 // the processor (llvmpipe, softpipe, swrast): SDL's own software renderer
 // does this job with less work.
 bool SoftwareRasteriser(SDL_Renderer* renderer);
+
+// The displays the environment names: the SDL video drivers of the window
+// systems it names (WAYLAND_DISPLAY "wayland", then DISPLAY "x11", each
+// when set and not empty), and whether SDL_VIDEODRIVER names drivers of its
+// own. lookup reads the environment (getenv).
+struct NamedDisplays {
+    std::string windowSystems;  // "wayland", "x11", "wayland,x11" or ""
+    bool sdlDrivers = false;
+    bool any() const { return !windowSystems.empty() || sdlDrivers; }
+};
+NamedDisplays DisplaysNamed(const std::function<const char*(const char*)>& lookup);
 
 // How the window starts.
 struct WindowStart {
