@@ -39,8 +39,8 @@ void ExpectSamePicture(const Output& got, const Output& want, const char* step) 
 host::Palette Shades(int shift) {
     host::Palette palette;
     for (int i = 0; i < 256; ++i)
-        palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>((i + shift) & 63), static_cast<uint8_t>((i >> 2) & 63),
-                    static_cast<uint8_t>((i * 7 + shift) & 63));
+        palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>((i + shift) & 63),
+                    static_cast<uint8_t>((i >> 2) & 63), static_cast<uint8_t>((i * 7 + shift) & 63));
     return palette;
 }
 
@@ -51,8 +51,8 @@ TEST(PixelPath, DrawsWhatThePlainPathDrawsFrameAfterFrame) {
     struct Size {
         int width, height;
     };
-    for (const Size size : {Size{960, 720}, Size{320, 200}, Size{320, 240}, Size{1000, 750}, Size{333, 250},
-                            Size{1280, 960}}) {
+    for (const Size size :
+         {Size{960, 720}, Size{320, 200}, Size{320, 240}, Size{1000, 750}, Size{333, 250}, Size{1280, 960}}) {
         std::vector<uint8_t> frame(FrameBytes);
         for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
         host::Palette palette = Shades(0);
@@ -126,8 +126,8 @@ TEST(PixelPath, TheLetterboxAndTheViewportCoverTheOutputOnce) {
     struct Size {
         int width, height, bars;
     };
-    for (const Size size : {Size{960, 720, 0}, Size{1280, 720, 2}, Size{800, 1000, 2}, Size{961, 720, 1},
-                            Size{1, 1, 0}, Size{320, 2000, 2}}) {
+    for (const Size size : {Size{960, 720, 0}, Size{1280, 720, 2}, Size{800, 1000, 2}, Size{961, 720, 1}, Size{1, 1, 0},
+                            Size{320, 2000, 2}}) {
         const host::Viewport v = host::FitFourByThree(size.width, size.height);
         const host::Letterbox box = host::LetterboxAround(size.width, size.height, v);
         EXPECT_EQ(box.count, size.bars) << size.width << "x" << size.height;

@@ -9,6 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
+# shellcheck source=platform/dos/dosbox_session.sh
 source "$root/platform/dos/dosbox_session.sh"
 build=${1:-$root/build/dev}
 bench=$build/platform/linux/quavers-window-bench

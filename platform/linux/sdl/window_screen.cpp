@@ -87,7 +87,8 @@ void Picture::DrawIntoSurface() {
     path_.Draw(frame_.data(), palette_, origin, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (presentAll_) return;
-    for (const host::RowSpan& span : path_.changed()) updates_.push_back(SDL_Rect{v.x, v.y + span.first, v.w, span.count});
+    for (const host::RowSpan& span : path_.changed())
+        updates_.push_back(SDL_Rect{v.x, v.y + span.first, v.w, span.count});
 }
 
 void Picture::Invalidate() {
@@ -183,7 +184,7 @@ void Picture::Draw() {
     if (!wholeMultiple_ || wholeWidth_ != layout.wholeWidth || wholeHeight_ != layout.wholeHeight) {
         if (wholeMultiple_) SDL_DestroyTexture(wholeMultiple_);
         wholeMultiple_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                            layout.wholeWidth, layout.wholeHeight);
+                                           layout.wholeWidth, layout.wholeHeight);
         wholeWidth_ = layout.wholeWidth;
         wholeHeight_ = layout.wholeHeight;
         if (wholeMultiple_) SDL_SetTextureScaleMode(wholeMultiple_, SDL_ScaleModeLinear);

@@ -97,7 +97,7 @@ private:
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     std::vector<SDL_Rect> updates_;
     bool presentAll_ = true;
-    SDL_Texture* texture_ = nullptr;  // the 320 x 200 picture (graphics processor)
+    SDL_Texture* texture_ = nullptr;        // the 320 x 200 picture (graphics processor)
     SDL_Texture* wholeMultiple_ = nullptr;  // the nearest-neighbour whole multiple
     int wholeWidth_ = 0, wholeHeight_ = 0;
     int maxTexture_ = 0;
