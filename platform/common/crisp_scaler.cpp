@@ -88,17 +88,42 @@ namespace {
 // Each of the row's FrameWidth pixels M times.
 template <size_t M>
 void Repeat(const uint32_t* in, uint32_t* wide) {
+#if defined(__SSE2__)
+    // four pixels in, 4 M out, in whole 16-byte stores
+    if constexpr (M == 2 || M == 3 || M == 4) {
+        static_assert(FrameWidth % 4 == 0);
+        for (size_t x = 0; x < FrameWidth; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            __m128i* o = reinterpret_cast<__m128i*>(wide + x * M);
+            if constexpr (M == 2) {
+                _mm_storeu_si128(o, _mm_unpacklo_epi32(p, p));
+                _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(p, p));
+            } else if constexpr (M == 3) {
+                _mm_storeu_si128(o, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+                _mm_storeu_si128(o + 1, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+                _mm_storeu_si128(o + 2, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+            } else {
+                _mm_storeu_si128(o, _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+                _mm_storeu_si128(o + 1, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+                _mm_storeu_si128(o + 2, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+                _mm_storeu_si128(o + 3, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+            }
+        }
+        return;
+    }
+#endif
     for (size_t x = 0; x < FrameWidth; ++x)
         for (size_t k = 0; k < M; ++k) wide[x * M + k] = in[x];
 }
 }  // namespace
 
-void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
-    if (width_ <= 0 || height_ <= 0) return;
+// Each picture row y (with changedRows[y], or all when null) scaled across
+// into wide_, unless the picture's rows serve as they are.
+void CrispScaler::ScaleAcross(const uint32_t* source, const bool* changedRows) {
     const size_t w = static_cast<size_t>(width_);
-    // FrameWidth columns without blends: the picture's rows serve as they are
-    const bool sameAcross = !acrossBlends_ && w == FrameWidth;
-    for (int y = 0; y < FrameHeight && !sameAcross; ++y) {
+    if (!acrossBlends_ && w == FrameWidth) return;
+    for (int y = 0; y < FrameHeight; ++y) {
+        if (changedRows && !changedRows[y]) continue;
         const uint32_t* in = source + y * FrameWidth;
         uint32_t* wide = &wide_[static_cast<size_t>(y) * w];
         if (!acrossBlends_ && w % FrameWidth == 0) {
@@ -126,17 +151,41 @@ void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
             wide[x] = t.weight == 0 ? in[t.a] : Blend(in[t.a], in[t.b], t.weight);
         }
     }
+}
+
+void CrispScaler::ScaleDown(const uint32_t* across, int y, uint32_t* out, int pitch) const {
+    const size_t w = static_cast<size_t>(width_);
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
+    const uint32_t* a = across + static_cast<size_t>(t.a) * w;
+    if (t.weight == 0)
+        memcpy(row, a, w * sizeof(uint32_t));
+    else
+        BlendRow(a, across + static_cast<size_t>(t.b) * w, t.weight, row, w);
+}
+
+void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch) {
+    if (width_ <= 0 || height_ <= 0) return;
+    ScaleAcross(source, nullptr);
+    const bool sameAcross = !acrossBlends_ && width_ == FrameWidth;
+    const uint32_t* const across = sameAcross ? source : wide_.data();
+    for (int y = 0; y < height_; ++y) ScaleDown(across, y, out, pitch);
+}
+
+void CrispScaler::Scale(const uint32_t* source, uint32_t* out, int pitch, const bool changedRows[FrameHeight],
+                        std::vector<RowSpan>& written) {
+    if (width_ <= 0 || height_ <= 0) return;
+    ScaleAcross(source, changedRows);
+    const bool sameAcross = !acrossBlends_ && width_ == FrameWidth;
     const uint32_t* const across = sameAcross ? source : wide_.data();
     for (int y = 0; y < height_; ++y) {
         const Tap& t = rows_[static_cast<size_t>(y)];
-        uint32_t* row =
-            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
-        const uint32_t* a = across + static_cast<size_t>(t.a) * w;
-        if (t.weight == 0) {
-            memcpy(row, a, w * sizeof(uint32_t));
-        } else {
-            BlendRow(a, across + static_cast<size_t>(t.b) * w, t.weight, row, w);
-        }
+        if (!changedRows[t.a] && !(t.weight != 0 && changedRows[t.b])) continue;
+        ScaleDown(across, y, out, pitch);
+        if (!written.empty() && written.back().first + written.back().count == y)
+            ++written.back().count;
+        else
+            written.push_back(RowSpan{y, 1});
     }
 }
 

@@ -14,6 +14,11 @@
 
 namespace host {
 
+// A run of output rows: first, first + 1, ... first + count - 1.
+struct RowSpan {
+    int first, count;
+};
+
 class CrispScaler {
 public:
     // One output column (row): picture columns (rows) a and b, weight of b
@@ -29,10 +34,21 @@ public:
     // source: 320 x 200 0xAARRGGBB pixels; out: width x height, pitch in
     // bytes.
     void Scale(const uint32_t* source, uint32_t* out, int pitch);
+    // The same for the picture rows y with changedRows[y] only: writes the
+    // output rows that read one of them and no other, leaving the rest of
+    // out as it is, and appends the rows written to written in runs.
+    // Every output row is as Scale writes it once out holds the result of
+    // a Scale of the same source, but for the rows marked.
+    void Scale(const uint32_t* source, uint32_t* out, int pitch, const bool changedRows[FrameHeight],
+               std::vector<RowSpan>& written);
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
+    void ScaleAcross(const uint32_t* source, const bool* changedRows);
+    // Output row y from the rows scaled across.
+    void ScaleDown(const uint32_t* across, int y, uint32_t* out, int pitch) const;
+
     int width_ = 0, height_ = 0;
     std::vector<Tap> columns_, rows_;
     bool acrossBlends_ = false;   // some output column blends two

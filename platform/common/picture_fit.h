@@ -12,6 +12,14 @@ namespace host {
 // The frame at the PC's 4:3: FrameWidth x FourByThreeHeight (320 x 240).
 constexpr int FourByThreeHeight = FrameWidth * 3 / 4;
 
+// The 4:3 shape counted in units of any size (pixels: 1 x 1; a terminal's
+// cells: cellWidth x cellHeight pixels). The height, in units unit pixels
+// tall, of a 4:3 rectangle width pixels wide, rounded to the nearest
+// (halves up); and the width, in units unit pixels wide, of one height
+// pixels tall, rounded down (it never outgrows the height it came from).
+constexpr int64_t FourByThreeUnitsTall(int64_t width, int64_t unit) { return (3 * width + 2 * unit) / (4 * unit); }
+constexpr int64_t FourByThreeUnitsWide(int64_t height, int64_t unit) { return 4 * height / (3 * unit); }
+
 struct Viewport {
     int x, y, width, height;
 };
@@ -24,7 +32,7 @@ inline Viewport FitFourByThree(int width, int height) {
     if (static_cast<int64_t>(width) * 3 > static_cast<int64_t>(height) * 4)
         w = static_cast<int>((static_cast<int64_t>(height) * 4 + 1) / 3);
     else
-        h = static_cast<int>((static_cast<int64_t>(width) * 3 + 2) / 4);
+        h = static_cast<int>(FourByThreeUnitsTall(width, 1));
     if (w < 1) w = 1;
     if (h < 1) h = 1;
     return Viewport{(width - w) / 2, (height - h) / 2, w, h};

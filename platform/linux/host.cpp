@@ -160,10 +160,7 @@ private:
 
 std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Options& options, std::string& refusal) {
     const std::string& choice = options.screen;
-    const char* display = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    const char* driver = getenv("SDL_VIDEODRIVER");
-    const bool displayAvailable = (display && *display) || (wayland && *wayland) || (driver && *driver);
+    const bool displayAvailable = sdl::DisplaysNamed(getenv).any();
     if (choice == "window" || (choice.empty() && displayAvailable)) {
         sdl::WindowStart start;
         start.fullscreen = options.fullscreen;

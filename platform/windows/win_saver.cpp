@@ -3,21 +3,15 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
-#include <vector>
 
-#include "engine/frame.h"
-#include "platform/common/crisp_scaler.h"
-#include "platform/common/picture_fit.h"
 #include "platform/runtime/show.h"
-#include "platform/windows/win_screen.h"
+#include "platform/windows/message_window.h"
 
 namespace windows {
 
 namespace {
 
-constexpr UINT WakeMessage = WM_APP + 1;
 constexpr UINT_PTR ParentTimer = 1;
 constexpr wchar_t ClassName[] = L"quavers screen saver";
 // How far the mouse may drift before it counts as the user's return.
@@ -26,73 +20,36 @@ constexpr int MouseSlack = 4;
 // The end of a screen-saver run: at once and silently.
 [[noreturn]] void End() { ExitProcess(0); }
 
-class SaverScreen final : public runtime::Screen {
+class SaverScreen final : public MessageWindow {
 public:
     static std::unique_ptr<SaverScreen> Open(runtime::Mailbox& mailbox, const SaverRequest& request) {
         std::unique_ptr<SaverScreen> screen(new SaverScreen(mailbox, request));
         if (!screen->Create()) return nullptr;
         return screen;
     }
-    ~SaverScreen() override {
-        if (window_) DestroyWindow(window_);
-    }
-
-    void Run() override {
-        Serve();
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-    }
-
-    void Wake() override {
-        if (!wakePending_.exchange(true)) PostMessageW(window_, WakeMessage, 0, 0);
-    }
 
 private:
     SaverScreen(runtime::Mailbox& mailbox, const SaverRequest& request)
-        : Screen(mailbox), preview_(request.mode == SaverRequest::Mode::Preview) {
+        : MessageWindow(mailbox), preview_(request.mode == SaverRequest::Mode::Preview) {
         if (preview_) parent_ = reinterpret_cast<HWND>(request.window);
     }
 
     bool Create() {
-        HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-        windowClass.lpszClassName = ClassName;
-        RegisterClassExW(&windowClass);
+        RegisterWindowClass(ClassName, 0);
         if (preview_) {
             RECT area;
             if (!IsWindow(parent_) || !GetClientRect(parent_, &area)) return false;
-            window_ = CreateWindowExW(0, ClassName, L"quavers", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,
-                                      parent_, nullptr, instance, this);
+            if (!CreateMessageWindow(0, ClassName, WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom, parent_))
+                return false;
             // a parent of another process can go without telling this one
-            if (window_) SetTimer(window_, ParentTimer, 500, nullptr);
-        } else {
-            window_ =
-                CreateWindowExW(WS_EX_TOPMOST, ClassName, L"quavers", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, this);
-            GetCursorPos(&mouse_);
+            SetTimer(window_, ParentTimer, 500, nullptr);
+            return true;
         }
-        return window_ != nullptr;
-    }
-
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            auto* self = static_cast<SaverScreen*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        }
-        auto* self = reinterpret_cast<SaverScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (!self) return DefWindowProcW(window, message, wParam, lParam);
-        return self->Handle(window, message, wParam, lParam);
-    }
-
-    void Serve() {
-        wakePending_.store(false);
-        Service();
-        if (mailbox().ShowDone()) PostQuitMessage(0);
+        if (!CreateMessageWindow(WS_EX_TOPMOST, ClassName, WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                 GetSystemMetrics(SM_CYSCREEN), nullptr))
+            return false;
+        GetCursorPos(&mouse_);
+        return true;
     }
 
     void EnterGraphics() override {
@@ -108,37 +65,18 @@ private:
     void LeaveGraphics() override { graphics_ = false; }
 
     void Show() override {
-        const runtime::Snapshot& frame = shown();
-        for (int i = 0; i < FrameBytes; ++i) {
-            const host::Rgb c = frame.palette.rgb[frame.frame[i]];
-            argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-        }
         HDC dc = GetDC(window_);
-        Draw(dc);
+        PaintPicture(dc, hasFrame() && graphics_, true);
         ReleaseDC(window_, dc);
     }
 
-    void Draw(HDC dc) {
-        RECT client;
-        GetClientRect(window_, &client);
-        const host::Viewport v = host::FitFourByThree(client.right, client.bottom);
-        FillLetterbox(dc, client.right, client.bottom, v);
-        if (!hasFrame() || !graphics_) {
-            const RECT all{v.x, v.y, v.x + v.width, v.y + v.height};
-            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-            return;
-        }
-        DrawScaledPicture(dc, v, argb_, scaler_, scaled_);
-    }
-
-    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
-        case WakeMessage: Serve(); return 0;
         case WM_ERASEBKGND: return 1;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
-            Draw(dc);
+            PaintPicture(dc, hasFrame() && graphics_, false);
             EndPaint(window, &paint);
             return 0;
         }
@@ -190,13 +128,8 @@ private:
 
     bool preview_;
     HWND parent_ = nullptr;
-    HWND window_ = nullptr;
     POINT mouse_{};
-    std::atomic<bool> wakePending_{false};
     bool graphics_ = false;
-    uint32_t argb_[FrameBytes] = {};
-    host::CrispScaler scaler_;
-    std::vector<uint32_t> scaled_;
 };
 
 }  // namespace

@@ -12,34 +12,12 @@ size_t Set1Bytes(uint32_t lParam, uint8_t out[2]) {
 
 namespace {
 
-constexpr UINT WakeMessage = WM_APP + 1;
 constexpr wchar_t ClassName[] = L"quavers";
 
 }  // namespace
 
-LRESULT CALLBACK WindowScreen::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<WindowScreen*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<WindowScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(window, message, wParam, lParam);
-}
-
 bool WindowScreen::Create() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hIconSm = windowClass.hIcon;
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = nullptr;  // WM_PAINT paints everything
-    windowClass.lpszClassName = ClassName;
-    RegisterClassExW(&windowClass);
+    RegisterWindowClass(ClassName, CS_HREDRAW | CS_VREDRAW);
     // the first size: a whole multiple of 320 x 240 that fits the work
     // area of the main monitor
     RECT work{0, 0, 1024, 768};
@@ -51,36 +29,14 @@ bool WindowScreen::Create() {
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     const int x = work.left + ((work.right - work.left) - width) / 2;
     const int y = work.top + ((work.bottom - work.top) - height) / 2;
-    window_ = CreateWindowExW(0, ClassName, L"quavers", style, x > work.left ? x : work.left,
-                              y > work.top ? y : work.top, width, height, nullptr, nullptr, instance, this);
-    return window_ != nullptr;
+    return CreateMessageWindow(0, ClassName, style, x > work.left ? x : work.left, y > work.top ? y : work.top, width,
+                               height, nullptr);
 }
 
 std::unique_ptr<WindowScreen> WindowScreen::Open(runtime::Mailbox& mailbox) {
     std::unique_ptr<WindowScreen> screen(new WindowScreen(mailbox));
     if (!screen->Create()) return nullptr;
     return screen;
-}
-
-WindowScreen::~WindowScreen() {
-    if (window_) DestroyWindow(window_);
-}
-
-void WindowScreen::Wake() {
-    if (!wakePending_.exchange(true)) PostMessageW(window_, WakeMessage, 0, 0);
-}
-
-void WindowScreen::Run() {
-    // a wake that came before the loop started is looked at now
-    Serve();
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-}
-
-void WindowScreen::Serve() {
-    wakePending_.store(false);
-    Service();
-    if (mailbox().ShowDone()) PostQuitMessage(0);
 }
 
 void WindowScreen::EnterGraphics() {
@@ -99,14 +55,9 @@ void WindowScreen::LeaveGraphics() {
 }
 
 void WindowScreen::Show() {
-    const runtime::Snapshot& frame = shown();
-    for (int i = 0; i < FrameBytes; ++i) {
-        const host::Rgb c = frame.palette.rgb[frame.frame[i]];
-        argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    }
     if (hidden_) return;
     HDC dc = GetDC(window_);
-    Draw(dc);
+    Draw(dc, true);
     ReleaseDC(window_, dc);
 }
 
@@ -130,50 +81,17 @@ void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Pal
     while (!textDone_ && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
 }
 
-void FillLetterbox(HDC dc, int width, int height, const host::Viewport& v) {
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const RECT bars[4] = {{0, 0, width, v.y},
-                          {0, v.y + v.height, width, height},
-                          {0, v.y, v.x, v.y + v.height},
-                          {v.x + v.width, v.y, width, v.y + v.height}};
-    for (const RECT& bar : bars)
-        if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
-}
-
-void DrawScaledPicture(HDC dc, const host::Viewport& v, const uint32_t* argb, host::CrispScaler& scaler,
-                       std::vector<uint32_t>& scaled) {
-    if (scaler.width() != v.width || scaler.height() != v.height) {
-        scaler.Resize(v.width, v.height);
-        scaled.assign(static_cast<size_t>(v.width) * static_cast<size_t>(v.height), 0);
-    }
-    scaler.Scale(argb, scaled.data(), v.width * 4);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = v.width;
-    info.bmiHeader.biHeight = -v.height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, v.x, v.y, static_cast<DWORD>(v.width), static_cast<DWORD>(v.height), 0, 0, 0,
-                      static_cast<UINT>(v.height), scaled.data(), &info, DIB_RGB_COLORS);
-}
-
 // The picture (or the text screen) in its 4:3 viewport, black around.
-void WindowScreen::Draw(HDC dc) {
-    RECT client;
-    GetClientRect(window_, &client);
-    const host::Viewport v = host::FitFourByThree(client.right, client.bottom);
-    FillLetterbox(dc, client.right, client.bottom, v);
+// changedOnly: a new frame, of which only the rows that changed are put up.
+void WindowScreen::Draw(HDC dc, bool changedOnly) {
     if (showingText_) {
+        int width = 0, height = 0;
+        const host::Viewport v = ClientViewport(width, height);
+        FillLetterbox(dc, width, height, v);
         DrawText(dc, v);
         return;
     }
-    if (!hasFrame() || !graphics_) {
-        const RECT all{v.x, v.y, v.x + v.width, v.y + v.height};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        return;
-    }
-    DrawScaledPicture(dc, v, argb_, scaler_, scaled_);
+    PaintPicture(dc, hasFrame() && graphics_, changedOnly);
 }
 
 // The 80 x 25 text screen in the viewport: each run of cells with one
@@ -246,15 +164,18 @@ void WindowScreen::Deliver(uint32_t lParam) {
     if (n == 0) return;
     const uint8_t code = bytes[n - 1];
     held_[(code & 0x7F) | (n == 2 ? 0x80 : 0)] = (code & 0x80) == 0;
-    for (size_t i = 0; i < n; ++i) mailbox().DeliverKey(bytes[i]);
+    QueueKeys(bytes, n);
 }
 
 void WindowScreen::ReleaseAll() {
     for (int k = 0; k < 256; ++k) {
         if (!held_[k]) continue;
         held_[k] = false;
-        if (k & 0x80) mailbox().DeliverKey(0xE0);
-        mailbox().DeliverKey(static_cast<uint8_t>((k & 0x7F) | 0x80));
+        const uint8_t bytes[2] = {0xE0, static_cast<uint8_t>((k & 0x7F) | 0x80)};
+        if (k & 0x80)
+            QueueKeys(bytes, 2);
+        else
+            QueueKeys(bytes + 1, 1);
     }
 }
 
@@ -290,7 +211,6 @@ void WindowScreen::Key(UINT message, WPARAM key, LPARAM lParam) {
 
 LRESULT WindowScreen::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WakeMessage: Serve(); return 0;
     case WM_CLOSE:
         if (showingText_)
             textDone_ = true;
@@ -301,7 +221,7 @@ LRESULT WindowScreen::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        if (!hidden_) Draw(dc);
+        if (!hidden_) Draw(dc, false);
         EndPaint(window, &paint);
         return 0;
     }

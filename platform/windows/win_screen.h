@@ -3,12 +3,13 @@
 // The picture keeps the PC's 4:3 shape, letterboxed in black, and is
 // scaled on the processor as the SDL window scales it in software: nearest
 // to the whole multiple of 320 x 200 at or just above the space, then
-// smoothly to the exact size (host::CrispScaler), so whole sizes are crisp
-// and other sizes show no uneven pixels. Alt+Enter and F11 toggle
+// smoothly to the exact size (host::PixelPath, through MessageWindow), so
+// whole sizes are crisp and other sizes show no uneven pixels. Alt+Enter and F11 toggle
 // borderless fullscreen on the window's monitor. Keys reach the key table
 // as the set-1 codes Windows reports (the extended bit as an 0xE0 prefix);
-// repeats are ignored and every held key is released when the window loses
-// the keyboard. Closing the window counts as Esc; minimised, the show
+// repeats are ignored, every held key is released when the window loses
+// the keyboard, and the keys of the messages waiting at once reach the
+// table as one batch. Closing the window counts as Esc; minimised, the show
 // waits without using the processor.
 #pragma once
 
@@ -16,16 +17,12 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
-#include <vector>
 
-#include "engine/frame.h"
-#include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
 #include "platform/common/picture_fit.h"
 #include "platform/common/vga.h"
-#include "platform/runtime/screen.h"
+#include "platform/windows/message_window.h"
 
 namespace windows {
 
@@ -35,22 +32,10 @@ namespace windows {
 // without a scan code.
 size_t Set1Bytes(uint32_t lParam, uint8_t out[2]);
 
-// Fills what lies outside viewport v in a client area of width x height
-// black: the letterbox.
-void FillLetterbox(HDC dc, int width, int height, const host::Viewport& v);
-// Draws the 320 x 200 picture (0xAARRGGBB) scaled into viewport v, through
-// scaler and the output-size buffer scaled (both resized as needed).
-void DrawScaledPicture(HDC dc, const host::Viewport& v, const uint32_t* argb, host::CrispScaler& scaler,
-                       std::vector<uint32_t>& scaled);
-
-class WindowScreen : public runtime::Screen {
+class WindowScreen final : public MessageWindow {
 public:
     // Opens the (still hidden) window; null when Windows refuses one.
     static std::unique_ptr<WindowScreen> Open(runtime::Mailbox& mailbox);
-    ~WindowScreen() override;
-
-    void Run() override;
-    void Wake() override;
 
     // Keep the window through the text mode, for ShowTextScreen (the
     // program has no console to show the farewell in).
@@ -60,25 +45,21 @@ public:
     void ShowTextScreen(const vga::TextScreen& screen, const host::Palette& palette);
 
 private:
-    explicit WindowScreen(runtime::Mailbox& mailbox) : Screen(mailbox) {}
+    explicit WindowScreen(runtime::Mailbox& mailbox) : MessageWindow(mailbox) {}
     bool Create();
     void EnterGraphics() override;
     void LeaveGraphics() override;
     void Show() override;
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Serve();
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void SetHidden(bool hidden);
-    void Draw(HDC dc);
+    void Draw(HDC dc, bool changedOnly);
     void DrawText(HDC dc, const host::Viewport& v);
     void ToggleFullscreen();
     void Key(UINT message, WPARAM key, LPARAM lParam);
     void Deliver(uint32_t lParam);
     void ReleaseAll();
 
-    HWND window_ = nullptr;
-    std::atomic<bool> wakePending_{false};
     bool graphics_ = false;
     bool keepForText_ = false;
     bool hidden_ = false;
@@ -87,10 +68,6 @@ private:
     LONG savedStyle_ = 0;
     bool swallowedEnter_ = false;
     bool held_[256] = {};  // set-1 code | 0x80 for the extended keys
-
-    uint32_t argb_[FrameBytes] = {};
-    host::CrispScaler scaler_;
-    std::vector<uint32_t> scaled_;
 
     // the farewell screen, when shown in the window
     bool showingText_ = false;

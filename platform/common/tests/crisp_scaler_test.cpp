@@ -63,7 +63,7 @@ TEST(CrispScaler, ScalesAsTheTapsSay) {
         int width, height;
     };
     for (const Size size : {Size{320, 240}, Size{320, 200}, Size{640, 400}, Size{960, 720}, Size{1000, 600},
-                            Size{333, 217}, Size{2240, 1400}}) {
+                            Size{333, 217}, Size{1280, 960}, Size{2240, 1400}}) {
         host::CrispScaler scaler;
         scaler.Resize(size.width, size.height);
         const int pitch = size.width * 4 + 12;  // rows need not be packed

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
 #include "platform/common/picture_fit.h"
+#include "platform/common/pixel_path.h"
 
 // Xlib last: it defines None, Bool and Status as macros
 // clang-format off
@@ -55,7 +55,6 @@ public:
         gc_ = XCreateGC(x_, window_, 0, nullptr);
         XSetForeground(x_, gc_, 0);  // black in true colour
         shared_ = XShmQueryExtension(x_) && ImageByteOrder(x_) == (LittleEndian() ? LSBFirst : MSBFirst);
-        pixels_.assign(FrameBytes, 0xFF000000u);
     }
 
     ~SaverScreen() override {
@@ -106,42 +105,39 @@ private:
         if (hidden_ || gone_) return;
         static const host::Palette black;
         const host::Palette& palette = hasFrame() ? shown().palette : black;
-        uint32_t argb[256];
-        for (int i = 0; i < 256; ++i) {
-            const host::Rgb c = palette.rgb[i];
-            argb[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-        }
-        for (int i = 0; i < FrameBytes; ++i) pixels_[static_cast<size_t>(i)] = argb[shown().frame[i]];
-
         const host::Viewport v = host::FitFourByThree(width_, height_);
         if (!image_ || image_->width != v.width || image_->height != v.height) {
             FreeImage();
             if (!MakeImage(v.width, v.height)) return;
-            scaler_.Resize(v.width, v.height);
+            path_.Resize(v.width, v.height);
+            path_.Invalidate();
             letterbox_ = true;
         }
+        path_.Draw(shown().frame, palette, reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line);
+        // the whole picture after a change of size or an exposure, else
+        // the rows that changed
+        auto put = [&](const host::RowSpan& span) {
+            const unsigned rows = static_cast<unsigned>(span.count);
+            if (segment_.shmaddr)
+                XShmPutImage(x_, window_, gc_, image_, 0, span.first, v.x, v.y + span.first,
+                             static_cast<unsigned>(v.width), rows, False);
+            else
+                XPutImage(x_, window_, gc_, image_, 0, span.first, v.x, v.y + span.first,
+                          static_cast<unsigned>(v.width), rows);
+        };
         if (letterbox_) {
+            const host::Letterbox box = host::LetterboxAround(width_, height_, v);
             XRectangle bars[4];
-            int n = 0;
-            auto bar = [&](int bx, int by, int bw, int bh) {
-                if (bw > 0 && bh > 0)
-                    bars[n++] = XRectangle{static_cast<short>(bx), static_cast<short>(by),
-                                           static_cast<unsigned short>(bw), static_cast<unsigned short>(bh)};
-            };
-            bar(0, 0, width_, v.y);
-            bar(0, v.y + v.height, width_, height_ - v.y - v.height);
-            bar(0, v.y, v.x, v.height);
-            bar(v.x + v.width, v.y, width_ - v.x - v.width, v.height);
-            if (n) XFillRectangles(x_, window_, gc_, bars, n);
+            for (int i = 0; i < box.count; ++i)
+                bars[i] = XRectangle{static_cast<short>(box.bars[i].x), static_cast<short>(box.bars[i].y),
+                                     static_cast<unsigned short>(box.bars[i].width),
+                                     static_cast<unsigned short>(box.bars[i].height)};
+            if (box.count) XFillRectangles(x_, window_, gc_, bars, box.count);
             letterbox_ = false;
+            put(host::RowSpan{0, v.height});
+        } else {
+            for (const host::RowSpan& span : path_.changed()) put(span);
         }
-        scaler_.Scale(pixels_.data(), reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line);
-        if (segment_.shmaddr)
-            XShmPutImage(x_, window_, gc_, image_, 0, 0, v.x, v.y, static_cast<unsigned>(v.width),
-                         static_cast<unsigned>(v.height), False);
-        else
-            XPutImage(x_, window_, gc_, image_, 0, 0, v.x, v.y, static_cast<unsigned>(v.width),
-                      static_cast<unsigned>(v.height));
         // the server has the picture before the buffer is written again,
         // and a slow server slows the drawing instead of queueing frames
         XSync(x_, False);
@@ -272,8 +268,7 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     std::vector<uint32_t> memory_;  // the image's pixels when not shared
-    std::vector<uint32_t> pixels_;  // the picture as 0xAARRGGBB
-    host::CrispScaler scaler_;
+    host::PixelPath path_;
 };
 
 std::string Hex(uint32_t id) {

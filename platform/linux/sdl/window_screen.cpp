@@ -45,12 +45,12 @@ Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
             info.max_texture_width < info.max_texture_height ? info.max_texture_width : info.max_texture_height;
     }
     if (software_) {
-        pixels_.assign(FrameBytes, 0xFF000000u);
+        frame_.assign(FrameBytes, 0);
         return;
     }
-    frame_ =
+    texture_ =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FrameWidth, FrameHeight);
-    if (frame_) SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    if (texture_) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
 }
 
 Picture::Picture(SDL_Window* window) : software_(true) {
@@ -59,29 +59,52 @@ Picture::Picture(SDL_Window* window) : software_(true) {
         surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu)
         return;
     window_ = window;
-    pixels_.assign(FrameBytes, 0xFF000000u);
+    frame_.assign(FrameBytes, 0);
 }
 
 void Picture::DrawIntoSurface() {
+    updates_.clear();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     const Layout layout = FitPicture(surface->w, surface->h, 1 << 30);
     const SDL_Rect& v = layout.viewport;
-    if (scaler_.width() != v.w || scaler_.height() != v.h) {
-        scaler_.Resize(v.w, v.h);
+    // a new surface (the window's size changed) holds nothing drawn yet
+    if (surface != surface_ || surface->pixels != surfacePixels_ || surface->w != surfaceWidth_ ||
+        surface->h != surfaceHeight_ || path_.width() != v.w || path_.height() != v.h) {
+        surface_ = surface;
+        surfacePixels_ = surface->pixels;
+        surfaceWidth_ = surface->w;
+        surfaceHeight_ = surface->h;
+        path_.Resize(v.w, v.h);
+        path_.Invalidate();
         SDL_FillRect(surface, nullptr, 0);  // the letterbox
+        presentAll_ = true;
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint32_t* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                    static_cast<ptrdiff_t>(v.y) * surface->pitch) +
         v.x;
-    scaler_.Scale(pixels_.data(), origin, surface->pitch);
+    path_.Draw(frame_.data(), palette_, origin, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (presentAll_) return;
+    for (const host::RowSpan& span : path_.changed())
+        updates_.push_back(SDL_Rect{v.x, v.y + span.first, v.w, span.count});
+}
+
+void Picture::Invalidate() {
+    path_.Invalidate();
+    presentAll_ = true;
+    surface_ = nullptr;  // the letterbox too
 }
 
 void Picture::Present() {
     if (window_) {
-        SDL_UpdateWindowSurface(window_);
+        // only the rows that changed go to the window system
+        if (presentAll_)
+            SDL_UpdateWindowSurface(window_);
+        else if (!updates_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
+        presentAll_ = false;
         return;
     }
     if (renderer_) SDL_RenderPresent(renderer_);
@@ -89,50 +112,51 @@ void Picture::Present() {
 
 Picture::~Picture() {
     if (scaled_) SDL_DestroyTexture(scaled_);
-    if (whole_) SDL_DestroyTexture(whole_);
-    if (frame_) SDL_DestroyTexture(frame_);
+    if (wholeMultiple_) SDL_DestroyTexture(wholeMultiple_);
+    if (texture_) SDL_DestroyTexture(texture_);
 }
 
 void Picture::Upload(const uint8_t* frame, const host::Palette& palette) {
-    for (int i = 0; i < 256; ++i) {
-        const host::Rgb c = palette.rgb[i];
-        argb_[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    }
     if (software_) {
-        for (int i = 0; i < FrameBytes; ++i) pixels_[static_cast<size_t>(i)] = argb_[frame[i]];
+        // converted and scaled where it changed when drawn
+        memcpy(frame_.data(), frame, FrameBytes);
+        palette_ = palette;
         return;
     }
+    uint32_t colours[256];
+    host::ArgbColours(palette, colours);
     void* pixels = nullptr;
     int pitch = 0;
-    if (!renderer_ || !frame_ || SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < FrameHeight; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
-        const uint8_t* source = frame + y * FrameWidth;
-        for (int x = 0; x < FrameWidth; ++x) row[x] = argb_[source[x]];
-    }
-    SDL_UnlockTexture(frame_);
+    if (!renderer_ || !texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < FrameHeight; ++y)
+        host::ArgbPixels(frame + y * FrameWidth, colours,
+                         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch),
+                         FrameWidth);
+    SDL_UnlockTexture(texture_);
 }
 
 void Picture::DrawScaledOnProcessor(const Layout& layout, int width, int height) {
     const SDL_Rect& v = layout.viewport;
-    if (!scaled_ || scaler_.width() != v.w || scaler_.height() != v.h) {
+    if (!scaled_ || path_.width() != v.w || path_.height() != v.h) {
         if (scaled_) SDL_DestroyTexture(scaled_);
         scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, v.w, v.h);
-        scaler_.Resize(v.w, v.h);
+        path_.Resize(v.w, v.h);
+        path_.Invalidate();
     }
     // only the letterbox needs clearing: the picture covers the rest
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    const SDL_Rect bars[4] = {{0, 0, width, v.y},
-                              {0, v.y + v.h, width, height - v.y - v.h},
-                              {0, v.y, v.x, v.h},
-                              {v.x + v.w, v.y, width - v.x - v.w, v.h}};
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!scaled_ || SDL_LockTexture(scaled_, nullptr, &pixels, &pitch) != 0) return;
-    scaler_.Scale(pixels_.data(), static_cast<uint32_t*>(pixels), pitch);
-    SDL_UnlockTexture(scaled_);
+    const host::Letterbox box = host::LetterboxAround(width, height, host::Viewport{v.x, v.y, v.w, v.h});
+    for (int i = 0; i < box.count; ++i) {
+        const SDL_Rect bar{box.bars[i].x, box.bars[i].y, box.bars[i].width, box.bars[i].height};
+        SDL_RenderFillRect(renderer_, &bar);
+    }
+    if (!scaled_) return;
+    // the texture keeps the picture: only the rows that changed go up
+    path_.Draw(frame_.data(), palette_);
+    for (const host::RowSpan& span : path_.changed()) {
+        const SDL_Rect rows{0, span.first, v.w, span.count};
+        SDL_UpdateTexture(scaled_, &rows, path_.pixels() + static_cast<ptrdiff_t>(span.first) * v.w, v.w * 4);
+    }
     SDL_RenderCopy(renderer_, scaled_, nullptr, &v);
 }
 
@@ -152,26 +176,26 @@ void Picture::Draw() {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (!frame_) return;
+    if (!texture_) return;
     if (layout.exact || !targets_) {
-        SDL_RenderCopy(renderer_, frame_, nullptr, &layout.viewport);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &layout.viewport);
         return;
     }
-    if (!whole_ || wholeWidth_ != layout.wholeWidth || wholeHeight_ != layout.wholeHeight) {
-        if (whole_) SDL_DestroyTexture(whole_);
-        whole_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layout.wholeWidth,
-                                   layout.wholeHeight);
+    if (!wholeMultiple_ || wholeWidth_ != layout.wholeWidth || wholeHeight_ != layout.wholeHeight) {
+        if (wholeMultiple_) SDL_DestroyTexture(wholeMultiple_);
+        wholeMultiple_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           layout.wholeWidth, layout.wholeHeight);
         wholeWidth_ = layout.wholeWidth;
         wholeHeight_ = layout.wholeHeight;
-        if (whole_) SDL_SetTextureScaleMode(whole_, SDL_ScaleModeLinear);
+        if (wholeMultiple_) SDL_SetTextureScaleMode(wholeMultiple_, SDL_ScaleModeLinear);
     }
-    if (!whole_ || SDL_SetRenderTarget(renderer_, whole_) != 0) {
-        SDL_RenderCopy(renderer_, frame_, nullptr, &layout.viewport);
+    if (!wholeMultiple_ || SDL_SetRenderTarget(renderer_, wholeMultiple_) != 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &layout.viewport);
         return;
     }
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, whole_, nullptr, &layout.viewport);
+    SDL_RenderCopy(renderer_, wholeMultiple_, nullptr, &layout.viewport);
 }
 
 bool SoftwareRasteriser(SDL_Renderer* renderer) {
@@ -339,7 +363,13 @@ private:
     void SetHidden(bool hidden) {
         hidden_ = hidden;
         mailbox().SetHidden(hidden);
-        if (!hidden) Show();
+        if (!hidden) Redraw();
+    }
+
+    // Draws all of the picture again (the window lost it).
+    void Redraw() {
+        if (picture_) picture_->Invalidate();
+        Show();
     }
 
     void Handle(const SDL_Event& event) {
@@ -358,7 +388,7 @@ private:
                 if (window_) SetHidden((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: Show(); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: Redraw(); break;
             default: break;
             }
             break;
@@ -407,6 +437,18 @@ private:
 
 }  // namespace
 
+NamedDisplays DisplaysNamed(const std::function<const char*(const char*)>& lookup) {
+    auto set = [&](const char* name) {
+        const char* value = lookup(name);
+        return value && *value;
+    };
+    NamedDisplays named;
+    if (set("WAYLAND_DISPLAY")) named.windowSystems = "wayland";
+    if (set("DISPLAY")) named.windowSystems += named.windowSystems.empty() ? "x11" : ",x11";
+    named.sdlDrivers = set("SDL_VIDEODRIVER");
+    return named;
+}
+
 namespace {
 
 // Whether SDL_VIDEODRIVER, a comma-separated list, names driver.
@@ -434,17 +476,12 @@ std::unique_ptr<runtime::Screen> OpenWindowScreen(runtime::Mailbox& mailbox, con
     // SDL reads it from the environment only (no hint); a value the user
     // set there stays. No other thread reads the environment meanwhile.
     setenv("SDL_VIDEO_X11_WMCLASS", "quavers", 0);
-    const char* named = getenv("SDL_VIDEODRIVER");
-    if (!(named && *named)) {
+    const NamedDisplays named = DisplaysNamed(getenv);
+    if (!named.sdlDrivers) {
         // only the window systems that the environment names: no probing
         // of others, and no fallback to a driver that shows nothing
-        const char* x = getenv("DISPLAY");
-        const char* wayland = getenv("WAYLAND_DISPLAY");
-        std::string drivers;
-        if (wayland && *wayland) drivers = "wayland";
-        if (x && *x) drivers += drivers.empty() ? "x11" : ",x11";
-        if (drivers.empty()) return nullptr;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (named.windowSystems.empty()) return nullptr;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, named.windowSystems.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         // what a failed start took (the events, the session bus) goes back

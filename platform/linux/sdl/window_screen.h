@@ -12,11 +12,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "platform/common/crisp_scaler.h"
 #include "platform/common/palette.h"
+#include "platform/common/pixel_path.h"
 #include "platform/runtime/screen.h"
 
 namespace sdl {
@@ -43,8 +45,9 @@ int InitialScale(int usableWidth, int usableHeight);
 // the letterbox. With a renderer that has a graphics processor behind it
 // the 320 x 200 picture goes up as a texture and is scaled there (nearest
 // to the whole multiple in a target texture, then linear); with SDL's
-// software renderer the processor scales it (CrispScaler) straight into a
-// texture of the output's size, which is then copied 1:1. Works with any
+// software renderer the processor scales it (host::PixelPath, only the rows
+// that changed) into a texture of the output's size, which is then copied
+// 1:1. Works with any
 // renderer, including the software one of SDL's offscreen video driver:
 //
 //   SDL_setenv("SDL_VIDEODRIVER", "dummy", 1); SDL_Init(SDL_INIT_VIDEO);
@@ -62,13 +65,16 @@ public:
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    // Looks the 64000 palette indices up (into the texture, or into a
-    // buffer for the processor's scaling).
+    // Looks the 64000 palette indices up into the texture, or keeps them
+    // for the processor's scaling (host::PixelPath: only what changed).
     void Upload(const uint8_t* frame, const host::Palette& palette);
     // Draws the picture scaled into the output, the rest black.
     void Draw();
-    // Shows what Draw drew.
+    // Shows what Draw drew (without a renderer: the rows that changed).
     void Present();
+    // The output lost what was drawn (exposed): the next Draw and Present
+    // redo all of it.
+    void Invalidate();
     bool software() const { return software_; }
     bool usable() const { return renderer_ || window_; }
 
@@ -80,21 +86,39 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Window* window_ = nullptr;
     bool software_ = false;
-    std::vector<uint32_t> pixels_;  // the picture as 0xAARRGGBB (software)
-    host::CrispScaler scaler_;
-    SDL_Texture* scaled_ = nullptr;  // the output-size picture (software)
-    SDL_Texture* frame_ = nullptr;
-    SDL_Texture* whole_ = nullptr;  // the nearest-neighbour whole multiple
+    // software: the frame and palette uploaded, and the way to the pixels
+    std::vector<uint8_t> frame_;
+    host::Palette palette_;
+    host::PixelPath path_;
+    SDL_Texture* scaled_ = nullptr;  // the output-size picture (renderer)
+    // the window's surface drawn into, and the rows of it to put up
+    SDL_Surface* surface_ = nullptr;
+    void* surfacePixels_ = nullptr;
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
+    std::vector<SDL_Rect> updates_;
+    bool presentAll_ = true;
+    SDL_Texture* texture_ = nullptr;        // the 320 x 200 picture (graphics processor)
+    SDL_Texture* wholeMultiple_ = nullptr;  // the nearest-neighbour whole multiple
     int wholeWidth_ = 0, wholeHeight_ = 0;
     int maxTexture_ = 0;
     bool targets_ = false;
-    uint32_t argb_[256] = {};
 };
 
 // True when the renderer draws with a graphics library that rasterises on
 // the processor (llvmpipe, softpipe, swrast): SDL's own software renderer
 // does this job with less work.
 bool SoftwareRasteriser(SDL_Renderer* renderer);
+
+// The displays the environment names: the SDL video drivers of the window
+// systems it names (WAYLAND_DISPLAY "wayland", then DISPLAY "x11", each
+// when set and not empty), and whether SDL_VIDEODRIVER names drivers of its
+// own. lookup reads the environment (getenv).
+struct NamedDisplays {
+    std::string windowSystems;  // "wayland", "x11", "wayland,x11" or ""
+    bool sdlDrivers = false;
+    bool any() const { return !windowSystems.empty() || sdlDrivers; }
+};
+NamedDisplays DisplaysNamed(const std::function<const char*(const char*)>& lookup);
 
 // How the window starts.
 struct WindowStart {

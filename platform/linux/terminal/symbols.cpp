@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "platform/common/picture_fit.h"
+
 namespace terminal {
 
 CellFit FitCells(int columns, int rows, int cellWidth, int cellHeight) {
@@ -17,10 +19,10 @@ CellFit FitCells(int columns, int rows, int cellWidth, int cellHeight) {
     const int usableColumns = columns < FrameWidth ? columns : FrameWidth;
     const int usableRows = rows < 100 ? rows : 100;
     // width * cellWidth : height * cellHeight = 4 : 3
-    int64_t width = static_cast<int64_t>(usableRows) * 4 * cellHeight / (3 * static_cast<int64_t>(cellWidth));
+    int64_t width = host::FourByThreeUnitsWide(static_cast<int64_t>(usableRows) * cellHeight, cellWidth);
     if (width > usableColumns) width = usableColumns;
     if (width < 1) width = 1;
-    int64_t height = (width * 3 * cellWidth * 2 + 4 * cellHeight) / (8 * static_cast<int64_t>(cellHeight));
+    int64_t height = host::FourByThreeUnitsTall(width * cellWidth, cellHeight);
     if (height > usableRows) height = usableRows;
     if (height < 1) height = 1;
     return CellFit{static_cast<int>((columns - width) / 2), static_cast<int>((rows - height) / 2),

@@ -8,6 +8,8 @@
 #               frame), and text 1 is seen
 #   escape      held Esc ends the show: exit 0, the farewell's exact bytes
 #               in the redirected standard output
+#   tap         Esc pressed and released back to back (one batch of
+#               messages) ends the show the same way, three times
 #   close       closing the window (as the window manager does) does the same
 #   fullscreen  F11 and Alt+Enter toggle fullscreen (the whole screen) and
 #               back (1600 x 1200 again); other keys do not end the show
@@ -143,6 +145,16 @@ escape)
   kill -0 "$quavers_pid" || fail "the show ended by itself"
   hold_escape
   expect_orderly_end
+  ;;
+tap)
+  for run in 1 2 3; do
+    start
+    sleep 0.5
+    focus
+    xdotool key --delay 0 Escape
+    expect_orderly_end
+    echo "tap $run: ended"
+  done
   ;;
 close)
   start

@@ -27,12 +27,10 @@
 #include <vector>
 
 #include "platform/linux/tests/support/show_reference.h"
-#include "platform/linux/tests/support/xvfb_server.h"
+#include "platform/linux/tests/support/xvfb_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 // The processes running the program at path.
 std::vector<pid_t> ProcessesOf(const std::string& path) {
@@ -61,8 +59,7 @@ void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
 class DaemonTest : public testing::Test {
 protected:
     void SetUp() override {
-        XSetErrorHandler(IgnoreXErrors);
-        ASSERT_TRUE(server_.Start(1600, 1200)) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb::StartForTests(server_, 1600, 1200));
         directory_ = quavers_test::TempDirectory();
         // the daemon's user writes the records here
         chmod(directory_.c_str(), 0777);

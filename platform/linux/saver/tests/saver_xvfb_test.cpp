@@ -22,13 +22,10 @@
 #include <vector>
 
 #include "platform/linux/tests/support/show_reference.h"
-#include "platform/linux/tests/support/xvfb_server.h"
+#include "platform/linux/tests/support/xvfb_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
-
-// The test's windows come and go while the program looks at them.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 // The background of the test's windows: a colour the show never uses, so
 // a letterbox left undrawn shows.
@@ -58,8 +55,7 @@ int SegmentsOf(pid_t pid) {
 class SaverTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XSetErrorHandler(IgnoreXErrors);
-        ASSERT_TRUE(server_.Start(2000, 1400)) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb::StartForTests(server_, 2000, 1400));
         x_ = server_.x;
     }
     static void TearDownTestSuite() {
@@ -68,13 +64,9 @@ protected:
     }
 
     void TearDown() override {
-        if (quavers_ > 0 && quavers_test::Running(quavers_)) {
-            kill(quavers_, SIGKILL);
-            quavers_test::Wait(quavers_, 10);
-        }
+        xvfb::EndTest(quavers_, directory_);
         for (Window w : windows_) XDestroyWindow(x_, w);
         XSync(x_, False);
-        if (!directory_.empty()) std::filesystem::remove_all(directory_);
     }
 
     // A mapped window of width x height at (x, y) on top of the others,
@@ -225,7 +217,7 @@ TEST_F(SaverTest, DrawsTheShowsFramesIntoTheWindowNamed) {
 // of its own, 1600 x 1200, where the picture fills the screen exactly).
 TEST_F(SaverTest, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     xvfb::Server own;
-    ASSERT_TRUE(own.Start(1600, 1200)) << "Xvfb did not start";
+    ASSERT_TRUE(xvfb::StartForTests(own, 1600, 1200));
     directory_ = quavers_test::TempDirectory();
     quavers_test::SpawnOptions options;
     options.set = {"DISPLAY=" + own.display};

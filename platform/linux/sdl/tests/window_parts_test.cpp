@@ -3,7 +3,9 @@
 // SDL's offscreen video driver.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/linux/sdl/window_screen.h"
@@ -82,6 +84,39 @@ TEST(FitPicture, KeepsFourByThreeCentredWithAWholeMultipleAtOrAbove) {
         EXPECT_EQ(layout.wholeWidth, c.wholeWidth) << c.width << "x" << c.height;
         EXPECT_EQ(layout.wholeHeight, c.wholeHeight) << c.width << "x" << c.height;
         EXPECT_EQ(layout.exact, c.exact) << c.width << "x" << c.height;
+    }
+}
+
+// Which window systems the environment names, in SDL's order of preference;
+// an empty variable names nothing.
+TEST(DisplaysNamed, TheWindowSystemsSetAndNotEmptyAndSdlsOwnDriver) {
+    struct Case {
+        const char *display, *wayland, *driver;
+        const char* windowSystems;
+        bool sdlDrivers, any;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "", false, false},
+        {":0", nullptr, nullptr, "x11", false, true},
+        {nullptr, "wayland-0", nullptr, "wayland", false, true},
+        {":0", "wayland-0", nullptr, "wayland,x11", false, true},
+        {"", "", "", "", false, false},
+        {"", nullptr, "offscreen", "", true, true},
+        {":1", "", "x11", "x11", true, true},
+    };
+    for (const Case& c : cases) {
+        auto lookup = [&](const char* name) -> const char* {
+            if (strcmp(name, "DISPLAY") == 0) return c.display;
+            if (strcmp(name, "WAYLAND_DISPLAY") == 0) return c.wayland;
+            if (strcmp(name, "SDL_VIDEODRIVER") == 0) return c.driver;
+            return nullptr;
+        };
+        const sdl::NamedDisplays named = sdl::DisplaysNamed(lookup);
+        const std::string where = std::string(c.display ? c.display : "(unset)") + " " +
+            (c.wayland ? c.wayland : "(unset)") + " " + (c.driver ? c.driver : "(unset)");
+        EXPECT_EQ(named.windowSystems, c.windowSystems) << where;
+        EXPECT_EQ(named.sdlDrivers, c.sdlDrivers) << where;
+        EXPECT_EQ(named.any(), c.any) << where;
     }
 }
 

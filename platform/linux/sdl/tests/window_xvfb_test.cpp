@@ -31,7 +31,7 @@
 #include "platform/headless/headless_host.h"
 #include "tests/support/child_process.h"
 #include "platform/linux/tests/support/show_reference.h"
-#include "platform/linux/tests/support/xvfb_server.h"
+#include "platform/linux/tests/support/xvfb_fixture.h"
 #include "tests/support/png_read.h"
 
 namespace {
@@ -42,15 +42,10 @@ const std::string Farewell =
 using show_reference::Expected;
 using show_reference::Reference;
 
-// Windows come and go while the program starts (SDL probes its
-// renderers): a request about one that is gone is not a failure.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 class WindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        XSetErrorHandler(IgnoreXErrors);
-        ASSERT_TRUE(server_.Start(1920, 1440)) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb::StartForTests(server_, 1920, 1440));
         x_ = server_.x;
         display_ = server_.display;
         ASSERT_NE(x_, nullptr) << "Xvfb did not start";
@@ -61,13 +56,7 @@ protected:
         x_ = nullptr;
     }
 
-    void TearDown() override {
-        if (quavers_ > 0 && quavers_test::Running(quavers_)) {
-            kill(quavers_, SIGKILL);
-            quavers_test::Wait(quavers_, 10);
-        }
-        if (!directory_.empty()) std::filesystem::remove_all(directory_);
-    }
+    void TearDown() override { xvfb::EndTest(quavers_, directory_); }
 
     // Starts the program; prepare(folder) may set up the test's folder
     // first and name the environment the program gets besides the display

@@ -23,7 +23,7 @@
 
 #include "platform/common/vga.h"
 #include "platform/headless/headless_host.h"
-#include "platform/linux/tests/support/xvfb_server.h"
+#include "platform/linux/tests/support/xvfb_fixture.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -160,18 +160,12 @@ void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
 class TerminalPictureTest : public testing::TestWithParam<TerminalCase> {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(server_.Start(1280, 1024)) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb::StartForTests(server_, 1280, 1024));
         Expected();
     }
     static void TearDownTestSuite() { server_.Stop(); }
 
-    void TearDown() override {
-        if (terminal_ > 0 && quavers_test::Running(terminal_)) {
-            kill(terminal_, SIGKILL);
-            quavers_test::Wait(terminal_, 10);
-        }
-        if (!directory_.empty()) std::filesystem::remove_all(directory_);
-    }
+    void TearDown() override { xvfb::EndTest(terminal_, directory_); }
 
     void HoldEscape() {
         Display* x = server_.x;

@@ -16,6 +16,11 @@
 
 namespace xvfb {
 
+// The X error handler of the tests: a request about a window that went
+// meanwhile (the program probes its renderers and drops windows; a test
+// destroys the windows it made) is no failure.
+inline int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
 struct Server {
     pid_t pid = -1;
     std::string display;   // ":N"
