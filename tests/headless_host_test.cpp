@@ -135,16 +135,16 @@ TEST_F(PreparedMachine, ModeSetsClearAndPresentCopies) {
     PresentFrame(frame.data());
     const headless::Machine& m = headless::LastMachine();
     EXPECT_EQ(0, memcmp(m.display, frame.data(), 64000));
-    EXPECT_EQ(m.palette[9][2], 3);
+    EXPECT_EQ(m.palette.dac[9][2], 3);
     ClearFrame(frame.data());
     EXPECT_EQ(frame, std::vector<uint8_t>(64000, 0));
     PresentFrame(frame.data());
     EXPECT_EQ(0, memcmp(m.display, frame.data(), 64000));
     SetVideoMode(3);
     // the text mode's own colours are back: entry 9 is blue 42 + 21
-    EXPECT_EQ(m.palette[9][0], 0);
-    EXPECT_EQ(m.palette[9][1], 0);
-    EXPECT_EQ(m.palette[9][2], 63);
+    EXPECT_EQ(m.palette.dac[9][0], 0);
+    EXPECT_EQ(m.palette.dac[9][1], 0);
+    EXPECT_EQ(m.palette.dac[9][2], 63);
     EXPECT_EQ(m.text.characters[0][0], ' ');
 }
 
