@@ -128,7 +128,7 @@ TEST_F(PreparedMachine, TextScreenKeepsAttributesAndCharacters) {
 }
 
 TEST_F(PreparedMachine, ModeSetsClearAndPresentCopies) {
-    SetVideoMode(0x13);
+    SetVideoMode(GraphicsMode);
     SetDacEntry(9, 1, 2, 3);
     std::vector<uint8_t> frame(64000);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7);

@@ -10,12 +10,14 @@
 #include <string.h>
 
 #include "engine/frame.h"
+#include "platform/display.h"
 #include "platform/common/vga.h"
 
 namespace vga {
 
-constexpr uint8_t GraphicsMode = 0x13;  // 320 x 200, 256 colours
-constexpr uint8_t TextMode = 3;         // 80 x 25 text
+// The modes by the names the seam gives them (platform/display.h).
+using ::GraphicsMode;
+using ::TextMode;
 
 struct Display {
     uint8_t videoMode = TextMode;

@@ -94,12 +94,9 @@ void UpdateAllRgba() {
     for (int i = 0; i < 256; ++i) UpdateRgba(static_cast<uint8_t>(i));
 }
 
-constexpr int Width = FrameWidth;
-constexpr int Height = FrameHeight;
-
 bool RowDiffers(const uint8_t* a, const uint8_t* b) {
     v128_t differ = wasm_i64x2_const(0, 0);
-    for (int x = 0; x < Width; x += 16)
+    for (int x = 0; x < FrameWidth; x += 16)
         differ = wasm_v128_or(differ, wasm_v128_xor(wasm_v128_load(a + x), wasm_v128_load(b + x)));
     return wasm_v128_any_true(differ);
 }
@@ -204,16 +201,16 @@ EMSCRIPTEN_KEEPALIVE uint32_t* quavers_rgba_image() { return image; }
 // or when the canvas starts afresh). Returns the band of rows made as
 // first * 65536 + end (end excluded), 0 when none was.
 EMSCRIPTEN_KEEPALIVE uint32_t quavers_rgba(int all) {
-    int first = Height;
+    int first = FrameHeight;
     int end = 0;
-    for (int y = 0; y < Height; ++y) {
-        const uint8_t* from = machine.display + y * Width;
-        uint8_t* made = imageIndices + y * Width;
+    for (int y = 0; y < FrameHeight; ++y) {
+        const uint8_t* from = machine.display + y * FrameWidth;
+        uint8_t* made = imageIndices + y * FrameWidth;
         if (!all && !RowDiffers(from, made)) continue;
-        uint32_t* out = image + y * Width;
-        for (int x = 0; x < Width; ++x) out[x] = paletteRgba[from[x]];
-        memcpy(made, from, Width);
-        if (first == Height) first = y;
+        uint32_t* out = image + y * FrameWidth;
+        for (int x = 0; x < FrameWidth; ++x) out[x] = paletteRgba[from[x]];
+        memcpy(made, from, FrameWidth);
+        if (first == FrameHeight) first = y;
         end = y + 1;
     }
     return end == 0 ? 0 : static_cast<uint32_t>(first) << 16 | static_cast<uint32_t>(end);
