@@ -161,4 +161,3 @@ std::vector<uint32_t> RealtimeTicks(double seconds) {
 }
 
 }  // namespace headless
-

@@ -54,9 +54,9 @@ void PowerOn(Machine& m, Host& h) {
 }  // namespace pc
 
 using pc::Call;
-using pc::theHost;
 using pc::machine;
 using pc::Record;
+using pc::theHost;
 
 // ---- heap -------------------------------------------------------------
 

@@ -60,7 +60,7 @@ struct Event {
 // The machine: its display (videoMode, palette, display, text) and the rest.
 struct Machine : vga::Display {
     bool keyboardInstalled = false;
-    uint32_t framesStepped = 0;    // frames that have taken their step
+    uint32_t framesStepped = 0;  // frames that have taken their step
     uint32_t framesPresented = 0;
     // Bytes the heap can give out, in 16-byte paragraphs as DOS does; at
     // most ConventionalMemoryBytes.

@@ -36,9 +36,7 @@ struct Display {
         palette.SetDefaults();
         text.Clear();
     }
-    void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-        palette.Set(index, red, green, blue);
-    }
+    void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) { palette.Set(index, red, green, blue); }
     // The frame becomes the display memory.
     void Present(const uint8_t* frame) { memcpy(display, frame, sizeof display); }
     // The characters of line, then CR LF, at the text cursor, each keeping

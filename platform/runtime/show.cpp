@@ -25,9 +25,7 @@ public:
         state->retrace->Wait();
     }
     // Held frames take the least step whatever the clock says.
-    uint64_t Ticks() override {
-        return state->holdFrame ? 0 : pacing::TicksBy(pacing::MonotonicNow() - state->origin);
-    }
+    uint64_t Ticks() override { return state->holdFrame ? 0 : pacing::TicksBy(pacing::MonotonicNow() - state->origin); }
     void FrameStarting() override { state->mailbox.FrameStarted(); }
     void StepTaken(uint8_t step) override { state->steps.fetch_add(step, std::memory_order_relaxed); }
     void TicksRestarted() override { state->resetTime = pacing::MonotonicNow(); }

@@ -60,7 +60,7 @@ EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
 namespace {
 
 pc::Machine machine;  // the mode, the DAC, the display memory, the text screen
-bool changed = true;   // something to show since the last paint
+bool changed = true;  // something to show since the last paint
 // The palette as the page shows it: R, G, B, 255 in memory, i.e. one
 // little-endian word an entry, as ImageData holds a pixel.
 uint32_t paletteRgba[256];
