@@ -29,11 +29,11 @@
 
 #include "driver/driver.h"
 #include "platform/common/key_batches.h"
+#include "platform/common/set1_keys.h"
 #include "platform/common/vga.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/pc/pc.h"
-#include "platform/web/scan_codes.h"
 #include "platform/web/show_clock.h"
 
 // clang-format off
@@ -188,7 +188,7 @@ EMSCRIPTEN_KEEPALIVE char* quavers_key_code() { return keyCode; }
 EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
     keyCode[sizeof keyCode - 1] = 0;
     uint8_t bytes[2];
-    const size_t n = web::KeyBytes(keyCode, pressed != 0, bytes);
+    const size_t n = set1::BytesForCode(keyCode, pressed != 0, bytes);
     for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], machine.framesPresented, KeyboardByte);
     return n != 0;
 }
