@@ -13,7 +13,7 @@ void StartUp() {
     ClearFrame(FrameBuffer);
     InitAngleTables(10);
     InstallKeyboardHandler();
-    SetVideoMode(0x13);
+    SetVideoMode(GraphicsMode);
     // a ramp from black to (0, 63, 31) for the note shades; 255 is written
     // twice and ends white, the banner's colour
     for (uint16_t i = 0; i <= 255; ++i)
@@ -26,7 +26,7 @@ void StartUp() {
 }
 
 void ShutDown() {
-    SetVideoMode(3);
+    SetVideoMode(TextMode);
     RestoreKeyboardHandler();
     FreeMem(FrameBuffer, FrameBytes);
     FrameBuffer = nullptr;

@@ -10,7 +10,7 @@ constexpr uint8_t PhaseOffset = 16;       // an eighth of the wave period per no
 constexpr int16_t BaseDistance = 550;
 constexpr uint8_t ProjectionShift = 8;
 constexpr int16_t CentreShade = 128;
-constexpr int16_t ClipLeft = 0, ClipTop = DrawnTop, ClipRight = 319, ClipBottom = DrawnBottom;
+constexpr int16_t ClipLeft = 0, ClipTop = DrawnTop, ClipRight = FrameWidth - 1, ClipBottom = DrawnBottom;
 
 // Working storage of the note being drawn, refilled for every note.
 Point3 NotePoints[NoteVertexCount];

@@ -18,8 +18,6 @@ extern "C" {
 namespace pictures {
 namespace {
 
-constexpr int SourceWidth = FrameWidth;
-constexpr int SourceHeight = FrameHeight;
 constexpr int LargestScale = 12;
 
 struct FormatInfo {
@@ -131,8 +129,8 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     };
     if (s.scaleX > LargestScale || s.scaleY > LargestScale) return fail("enlargement past 12 times");
     if (settings.rateFrames <= 0 || settings.rateSeconds <= 0) return fail("no frame rate");
-    s.width = SourceWidth * s.scaleX;
-    s.height = SourceHeight * s.scaleY;
+    s.width = FrameWidth * s.scaleX;
+    s.height = FrameHeight * s.scaleY;
 
     // "file:" keeps a name with a colon from being taken for a protocol
     const std::string url =
@@ -241,15 +239,15 @@ bool VideoWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], s
         YuvColours(palette, colours);
         uint8_t* const planes[3] = {s.frame->data[0], s.frame->data[1], s.frame->data[2]};
         const ptrdiff_t strides[3] = {s.frame->linesize[0], s.frame->linesize[1], s.frame->linesize[2]};
-        Yuv420Frame(pixels, SourceWidth, SourceHeight, s.scaleX, s.scaleY, colours, planes, strides);
+        Yuv420Frame(pixels, FrameWidth, FrameHeight, s.scaleX, s.scaleY, colours, planes, strides);
     } else {
         Bgr0 colours[256];
         Bgr0Colours(palette, colours);
         uint8_t* target = s.frame->data[0];
         const ptrdiff_t stride = s.frame->linesize[0];
-        for (int y = 0; y < SourceHeight; ++y) {
+        for (int y = 0; y < FrameHeight; ++y) {
             uint8_t* first = target + stride * y * s.scaleY;
-            Bgr0Row(pixels + y * SourceWidth, SourceWidth, s.scaleX, colours, first);
+            Bgr0Row(pixels + y * FrameWidth, FrameWidth, s.scaleX, colours, first);
             for (int k = 1; k < s.scaleY; ++k) memcpy(first + stride * k, first, static_cast<size_t>(s.width) * 4);
         }
     }

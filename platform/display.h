@@ -7,10 +7,14 @@
 
 #include <stdint.h>
 
-// Called by start-up with 0x13 (320 x 200, 256 colours; screen black, the
-// palette at the mode's defaults) and by shut-down with 3 (80 x 25 text;
-// every cell a blank with attribute 0x07, cursor at column 0 of row 0,
-// standard text colours back in the palette).
+// The two video modes the show uses, by their BIOS numbers.
+constexpr uint8_t GraphicsMode = 0x13;  // 320 x 200, 256 colours
+constexpr uint8_t TextMode = 3;         // 80 x 25 text
+
+// Called by start-up with GraphicsMode (screen black, the palette at the
+// mode's defaults) and by shut-down with TextMode (every cell a blank with
+// attribute 0x07, cursor at column 0 of row 0, standard text colours back
+// in the palette).
 void SetVideoMode(uint8_t mode);
 
 // Entry index holds (red, green, blue), 6-bit components, from now on; a

@@ -128,23 +128,23 @@ TEST_F(PreparedMachine, TextScreenKeepsAttributesAndCharacters) {
 }
 
 TEST_F(PreparedMachine, ModeSetsClearAndPresentCopies) {
-    SetVideoMode(0x13);
+    SetVideoMode(GraphicsMode);
     SetDacEntry(9, 1, 2, 3);
     std::vector<uint8_t> frame(64000);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7);
     PresentFrame(frame.data());
     const headless::Machine& m = headless::LastMachine();
     EXPECT_EQ(0, memcmp(m.display, frame.data(), 64000));
-    EXPECT_EQ(m.palette[9][2], 3);
+    EXPECT_EQ(m.palette.dac[9][2], 3);
     ClearFrame(frame.data());
     EXPECT_EQ(frame, std::vector<uint8_t>(64000, 0));
     PresentFrame(frame.data());
     EXPECT_EQ(0, memcmp(m.display, frame.data(), 64000));
     SetVideoMode(3);
     // the text mode's own colours are back: entry 9 is blue 42 + 21
-    EXPECT_EQ(m.palette[9][0], 0);
-    EXPECT_EQ(m.palette[9][1], 0);
-    EXPECT_EQ(m.palette[9][2], 63);
+    EXPECT_EQ(m.palette.dac[9][0], 0);
+    EXPECT_EQ(m.palette.dac[9][1], 0);
+    EXPECT_EQ(m.palette.dac[9][2], 63);
     EXPECT_EQ(m.text.characters[0][0], ' ');
 }
 

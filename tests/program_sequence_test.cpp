@@ -194,13 +194,13 @@ TEST(Farewell, ScreenCellByCell) {
     EXPECT_EQ(m.text.cursorRow, 3);
     EXPECT_EQ(m.text.cursorColumn, 0);
     for (int i = 0; i <= 5; ++i) {
-        EXPECT_EQ(m.palette[i][0], 0) << "entry " << i;
-        EXPECT_EQ(m.palette[i][1], 8 * i) << "entry " << i;
-        EXPECT_EQ(m.palette[i][2], 2 * i) << "entry " << i;
+        EXPECT_EQ(m.palette.dac[i][0], 0) << "entry " << i;
+        EXPECT_EQ(m.palette.dac[i][1], 8 * i) << "entry " << i;
+        EXPECT_EQ(m.palette.dac[i][2], 2 * i) << "entry " << i;
     }
     // the text mode's own colours beyond them: grey 7 and white 63
-    EXPECT_EQ(m.palette[7][0], 42);
-    EXPECT_EQ(m.palette[63][1], 63);
+    EXPECT_EQ(m.palette.dac[7][0], 42);
+    EXPECT_EQ(m.palette.dac[63][1], 63);
 }
 
 TEST(Banner, TextsDeriveFromTheBoardNameAndNumber) {

@@ -59,7 +59,7 @@ bool Draw(Art& art, std::string& error) {
     headless::Prepare(script);
     StartUp();
     const std::vector<uint8_t> frame = DrawOneNote();
-    memcpy(art.palette, headless::LastMachine().palette, sizeof art.palette);
+    memcpy(art.palette, headless::LastMachine().palette.dac, sizeof art.palette);
 
     // The note's box, made square in square pixels: a column is 5/6 as
     // tall as wide, so w columns are as wide as w * 5 / 6 rows.

@@ -54,24 +54,27 @@ private:
 // The tick count behind the frame step: a free-running count of the tick
 // instants since the origin, of which each Take claims the ones since the
 // previous claim in one atomic exchange, so every tick lands in exactly
-// one step whichever thread reads the clock. Inline: the web page, which
-// has no other part of this file, counts its ticks with it too.
+// one step whichever thread reads the clock. The emulated PC
+// (platform/pc/pc.h) claims from a host's own tick count (ResetAt,
+// TakeAt); Reset and Take count the ticks on a monotonic time.
 class TickStep {
 public:
     explicit TickStep(int64_t origin) : origin_(origin) {}
     // The least step becomes minimum; ticks before now are dropped.
-    void Reset(uint8_t minimum, int64_t now) {
+    void Reset(uint8_t minimum, int64_t now) { ResetAt(minimum, TicksBy(now - origin_)); }
+    // (minimum + ticks since the last claim) mod 256, claiming them.
+    uint8_t Take(int64_t now) { return TakeAt(TicksBy(now - origin_)); }
+
+    // The same with total, the ticks fallen so far, counted by the caller.
+    void ResetAt(uint8_t minimum, uint64_t total) {
         minimum_.store(minimum, std::memory_order_relaxed);
-        const uint64_t total = TicksBy(now - origin_);
         uint64_t claimed = claimed_.load(std::memory_order_relaxed);
         while (claimed < total && !claimed_.compare_exchange_weak(claimed, total, std::memory_order_relaxed)) {
         }
     }
-    // (minimum + ticks since the last claim) mod 256, claiming them.
-    uint8_t Take(int64_t now) {
-        const uint64_t total = TicksBy(now - origin_);
+    uint8_t TakeAt(uint64_t total) {
         uint64_t claimed = claimed_.load(std::memory_order_relaxed);
-        // a reader with an older time than the last claim finds no new tick
+        // a reader with an older count than the last claim finds no new tick
         while (claimed < total && !claimed_.compare_exchange_weak(claimed, total, std::memory_order_relaxed)) {
         }
         const uint64_t ticks = claimed < total ? total - claimed : 0;

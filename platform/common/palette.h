@@ -1,7 +1,7 @@
-// The colour table as the hosts show it: the 6-bit DAC components the
-// program wrote and, from the one conversion vga::Scale6To8, the 24-bit
-// colours that the window and the terminal draw with. Also the ways a
-// terminal is told a colour, by what it can show: 24-bit SGR, or the
+// The colour table as the hosts show it (vga::Palette: the 6-bit DAC
+// components the program wrote and, from the one conversion
+// vga::Scale6To8, the 24-bit colours that the window and the terminal draw
+// with). Also the ways a terminal is told a colour, by what it can show: 24-bit SGR, or the
 // nearest colour of the xterm 256-colour palette, of the 16 ANSI colours
 // or of the first 8 of them.
 #pragma once
@@ -10,37 +10,13 @@
 
 #include <string>
 
-#include "platform/common/pc_display.h"
 #include "platform/common/vga.h"
 
 namespace host {
 
-struct Rgb {
-    uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-struct Palette {
-    uint8_t dac[256][3] = {};  // 6-bit components as written
-    Rgb rgb[256] = {};         // the same, scaled to 8 bits
-
-    void Set(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-        dac[index][0] = red;
-        dac[index][1] = green;
-        dac[index][2] = blue;
-        rgb[index] = Rgb{vga::Scale6To8(red), vga::Scale6To8(green), vga::Scale6To8(blue)};
-    }
-    // Every entry from a DAC's 6-bit components.
-    void Load(const uint8_t from[256][3]) {
-        for (int i = 0; i < 256; ++i) Set(static_cast<uint8_t>(i), from[i][0], from[i][1], from[i][2]);
-    }
-    // The table after a mode set (vga::LoadDefaultDac).
-    void SetDefaults() {
-        uint8_t dac[256][3];
-        vga::LoadDefaultDac(dac);
-        Load(dac);
-    }
-};
+// The colour table's type (vga.h), by its names here.
+using Rgb = vga::Rgb;
+using Palette = vga::Palette;
 
 // Appends value in decimal, without leading zeros: the numbers of the
 // terminals' escape sequences (colours, cursor positions, sixel repeats).

@@ -1,6 +1,7 @@
 // Facts of the PC's VGA that every host models the same way: the default
 // colours of the text mode, how text colours reach the colour table, the
-// 6-bit to 8-bit colour scale and the 80 x 25 text screen with its cursor.
+// 6-bit to 8-bit colour scale, the colour table itself and the 80 x 25 text
+// screen with its cursor.
 #pragma once
 
 #include <stdint.h>
@@ -34,6 +35,41 @@ inline void DefaultTextColour(uint8_t i, uint8_t rgb[3]) {
     rgb[1] = static_cast<uint8_t>(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21);
     rgb[2] = static_cast<uint8_t>((i & 1) * 42 + ((i >> 3) & 1) * 21);
 }
+
+// The DAC after a mode set: the text mode's default colours in entries
+// 0..63, black above.
+inline void LoadDefaultDac(uint8_t dac[256][3]) {
+    for (int i = 0; i < 256; ++i) DefaultTextColour(static_cast<uint8_t>(i), dac[i]);
+}
+
+struct Rgb {
+    uint8_t r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The DAC's 256 entries: the 6-bit components as written and the same
+// scaled to 8 bits, kept together by Set.
+struct Palette {
+    uint8_t dac[256][3] = {};  // 6-bit components as written
+    Rgb rgb[256] = {};         // the same, scaled to 8 bits
+
+    void Set(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+        dac[index][0] = red;
+        dac[index][1] = green;
+        dac[index][2] = blue;
+        rgb[index] = Rgb{Scale6To8(red), Scale6To8(green), Scale6To8(blue)};
+    }
+    // Every entry from a DAC's 6-bit components.
+    void Load(const uint8_t from[256][3]) {
+        for (int i = 0; i < 256; ++i) Set(static_cast<uint8_t>(i), from[i][0], from[i][1], from[i][2]);
+    }
+    // The table after a mode set (LoadDefaultDac).
+    void SetDefaults() {
+        uint8_t defaults[256][3];
+        LoadDefaultDac(defaults);
+        Load(defaults);
+    }
+};
 
 // The text screen: characters and attribute bytes of 80 x 25 cells, and the
 // cursor that standard output writes at, as the BIOS teletype output moves

@@ -5,49 +5,68 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 
 #include "driver/driver.h"
 #include "platform/common/pc_clocks.h"
-#include "platform/display.h"
-#include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
 
 namespace headless {
 namespace {
 
-Machine* machine = nullptr;
-const Script* script = nullptr;
-Hooks hooks;
-jmp_buf haltJump;
-bool running = false;  // haltJump is armed: a run-time error ends the run
+// What the headless machine brings to the PC: scripted ticks, Esc from a
+// chosen frame on, no wait for the retrace, the hooks, and a halt that
+// ends the run rather than the process.
+class ScriptedHost final : public pc::Host {
+public:
+    void Start(Machine& machine, const Script& script, const Hooks& hooks) {
+        machine_ = &machine;
+        script_ = &script;
+        hooks_ = hooks;
+        ticks_ = 0;
+    }
+    bool running = false;  // haltJump is armed: a run-time error ends the run
+    jmp_buf haltJump;
 
-// The heap: a fixed arena handed out in 16-byte paragraphs from the bottom
-// up; a released block is reused by a later request that fits it.
-alignas(16) uint8_t arena[640u * 1024u];
-uint32_t arenaTop = 0;
-uint32_t allocationCount = 0;
-struct Block {
-    uint32_t offset, bytes;
-    bool free;
+    void WaitForRetrace() override {}
+    uint64_t Ticks() override { return ticks_; }
+    void FrameStarting() override {
+        const uint32_t frame = machine_->framesStepped;
+        const std::vector<uint32_t>& ticks = script_->ticks;
+        if (frame <= ticks.size()) ticks_ += ticks[frame - 1];
+        const uint32_t escFrame = script_->escFrame != 0 ? script_->escFrame
+            : ticks.empty()                              ? 1u
+                                                         : static_cast<uint32_t>(ticks.size());
+        if (frame == escFrame && machine_->keyboardInstalled) KeyboardByte(EscScanCode);
+    }
+    void FramePresented() override {
+        if (hooks_.present)
+            hooks_.present(machine_->display, machine_->palette.dac, machine_->framesStepped, hooks_.user);
+    }
+    void TextWritten(const char* text) override {
+        Output(text, strlen(text));
+        Output("\r\n", 2);
+    }
+    [[noreturn]] void Halt(const char* line, size_t count) override {
+        Output(line, count);
+        machine_->exitCode = 203;
+        if (!running) abort();  // a prepared machine has no program to stop
+        longjmp(haltJump, 1);
+    }
+
+private:
+    void Output(const char* bytes, size_t count) {
+        machine_->standardOutput.append(bytes, count);
+        if (hooks_.output) hooks_.output(bytes, count, hooks_.user);
+    }
+
+    Machine* machine_ = nullptr;
+    const Script* script_ = nullptr;
+    Hooks hooks_;
+    uint64_t ticks_ = 0;  // the script's ticks so far
 };
-std::vector<Block> blocks;
 
-uint8_t minimumStep = 0;
-uint32_t pendingTicks = 0;  // ticks since the last restart
-uint32_t frameNumber = 0;   // frames that have taken their step
-
-void Log(Call call, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
-    if (!hooks.logEvents) return;
-    machine->events.push_back(Event{call, a, b, c, d});
-}
-
-void Output(const char* bytes, size_t count) {
-    machine->standardOutput.append(bytes, count);
-    if (hooks.output) hooks.output(bytes, count, hooks.user);
-}
-
-uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15u) & ~15u; }
+Machine* machine = nullptr;
+ScriptedHost host;
 
 }  // namespace
 
@@ -58,25 +77,20 @@ void Prepare(const Script& s, const Hooks& h) {
     if (!storage) storage = new Machine();
     *storage = Machine{};
     machine = storage;
-    machine->PowerOn();
-    script = &s;
-    hooks = h;
-    arenaTop = 0;
-    allocationCount = 0;
-    blocks.clear();
-    minimumStep = 0;
-    pendingTicks = 0;
-    frameNumber = 0;
+    machine->heapBytes = s.heapBytes;
+    if (h.logEvents) machine->trace = &machine->events;
+    host.Start(*machine, s, h);
+    pc::PowerOn(*machine, host);
     ClearProgramState();
 }
 
 int Run(const Script& s, const Hooks& h) {
     Prepare(s, h);
-    running = true;
-    if (setjmp(haltJump) == 0) {
+    host.running = true;
+    if (setjmp(host.haltJump) == 0) {
         machine->exitCode = RunProgram();
     }
-    running = false;
+    host.running = false;
     return machine->exitCode;
 }
 
@@ -147,113 +161,3 @@ std::vector<uint32_t> RealtimeTicks(double seconds) {
 }
 
 }  // namespace headless
-
-using namespace headless;
-
-// ---- heap -------------------------------------------------------------
-
-void* GetMem(uint16_t bytes) {
-    using namespace headless;
-    ++allocationCount;
-    const uint32_t size = Paragraphs(bytes);
-    Log(Call::GetMem, bytes);
-    for (Block& b : blocks)
-        if (b.free && b.bytes >= size) {
-            b.free = false;
-            return arena + b.offset;
-        }
-    const uint32_t limit = script->heapBytes < sizeof arena ? script->heapBytes : static_cast<uint32_t>(sizeof arena);
-    if (arenaTop + size > limit) {
-        // The location names the request: its number and its size.
-        char line[RunErrorLineSize];
-        const size_t n = FormatRunError(line, 203, static_cast<uint16_t>(allocationCount), bytes);
-        Log(Call::RunError, 203);
-        Output(line, n);
-        machine->exitCode = 203;
-        if (!running) abort();  // a prepared machine has no program to stop
-        longjmp(haltJump, 1);
-    }
-    blocks.push_back(Block{arenaTop, size, false});
-    void* block = arena + arenaTop;
-    arenaTop += size;
-    return block;
-}
-
-void FreeMem(void* block, uint16_t bytes) {
-    using namespace headless;
-    Log(Call::FreeMem, bytes);
-    for (Block& b : blocks)
-        if (arena + b.offset == block) b.free = true;
-}
-
-// ---- display ------------------------------------------------------------
-
-void SetVideoMode(uint8_t mode) {
-    Log(Call::SetVideoMode, mode);
-    machine->SetMode(mode);
-}
-
-void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    Log(Call::SetDacEntry, index, red, green, blue);
-    machine->SetDacEntry(index, red, green, blue);
-}
-
-void WaitVerticalRetrace() { Log(Call::WaitVerticalRetrace); }
-
-void PresentFrame(const uint8_t* frame) {
-    Log(Call::PresentFrame, headless::frameNumber);
-    machine->Present(frame);
-    ++machine->framesPresented;
-    if (headless::hooks.present)
-        headless::hooks.present(machine->display, machine->palette, headless::frameNumber, headless::hooks.user);
-}
-
-void ClearFrame(uint8_t* frame) {
-    Log(Call::ClearFrame);
-    memset(frame, 0, FrameBytes);
-}
-
-void WriteTextLine(const char* text) {
-    Log(Call::WriteTextLine, static_cast<uint32_t>(strlen(text)));
-    machine->WriteLine(text);
-    headless::Output(text, strlen(text));
-    headless::Output("\r\n", 2);
-}
-
-void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
-    Log(Call::SetCellAttribute, column, row, attribute);
-    machine->SetCellAttribute(column, row, attribute);
-}
-
-// ---- keyboard and ticks --------------------------------------------------
-
-void InstallKeyboardHandler() {
-    Log(Call::InstallKeyboardHandler);
-    machine->keyboardInstalled = true;
-}
-
-void RestoreKeyboardHandler() {
-    Log(Call::RestoreKeyboardHandler);
-    machine->keyboardInstalled = false;
-}
-
-void ResetTickStep(uint8_t minimum) {
-    Log(Call::ResetTickStep, minimum);
-    headless::minimumStep = minimum;
-    headless::pendingTicks = 0;
-}
-
-uint8_t TakeTickStep() {
-    using namespace headless;
-    ++frameNumber;
-    const std::vector<uint32_t>& ticks = script->ticks;
-    if (frameNumber <= ticks.size()) pendingTicks += ticks[frameNumber - 1];
-    const uint32_t escFrame = script->escFrame != 0 ? script->escFrame
-        : ticks.empty()                             ? 1u
-                                                    : static_cast<uint32_t>(ticks.size());
-    if (frameNumber == escFrame && machine->keyboardInstalled) KeyboardByte(EscScanCode);
-    const uint8_t step = static_cast<uint8_t>(minimumStep + pendingTicks);
-    pendingTicks = 0;
-    Log(Call::TakeTickStep, step);
-    return step;
-}

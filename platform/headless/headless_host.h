@@ -1,5 +1,5 @@
-// The headless host: the show run against a model of the PC, with no
-// screen, no keyboard and no clock. Deterministic: the ticks before each
+// The headless host: the show run on the emulated PC (platform/pc/pc.h),
+// with no screen, no keyboard and no clock. Deterministic: the ticks before each
 // frame come from a script, Esc is held from a chosen frame on, the retrace
 // wait returns at once, and every presented frame is handed to a callback.
 // The palette, the video mode, the display memory and the 80 x 25 text
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/pc_display.h"
+#include "platform/pc/pc.h"
 
 namespace headless {
 
@@ -28,36 +28,16 @@ struct Script {
     // listed frame takes its step (at the first frame for an empty list).
     uint32_t escFrame = 0;
     // Bytes the heap can give out, in 16-byte paragraphs as DOS does.
-    uint32_t heapBytes = 640u * 1024u;
+    uint32_t heapBytes = pc::ConventionalMemoryBytes;
 };
 
 // Everything the program did, in order.
-enum class Call : uint8_t {
-    GetMem,
-    FreeMem,
-    SetVideoMode,
-    SetDacEntry,
-    WaitVerticalRetrace,
-    PresentFrame,
-    ClearFrame,
-    WriteTextLine,
-    SetCellAttribute,
-    InstallKeyboardHandler,
-    RestoreKeyboardHandler,
-    ResetTickStep,
-    TakeTickStep,
-    RunError,
-};
-struct Event {
-    Call call;
-    uint32_t a = 0, b = 0, c = 0, d = 0;  // the call's arguments (or result)
-};
+using pc::Call;
+using pc::Event;
 
-// The PC's display (videoMode, palette, display, text: vga::Display) and
-// the rest of the machine.
-struct Machine : vga::Display {
-    bool keyboardInstalled = false;
-    uint32_t framesPresented = 0;
+// The PC (the display: videoMode, palette, display, text; the keyboard and
+// the frame counts: pc::Machine) and what the run wrote and ended with.
+struct Machine : pc::Machine {
     std::string standardOutput;  // every byte written to handle 1
     std::vector<Event> events;
     int exitCode = -1;

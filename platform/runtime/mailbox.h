@@ -16,7 +16,7 @@
 #include "platform/common/key_batches.h"
 #include "engine/frame.h"
 #include "platform/common/palette.h"
-#include "platform/common/pc_display.h"
+#include "platform/pc/pc_display.h"
 
 namespace runtime {
 

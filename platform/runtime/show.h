@@ -1,9 +1,8 @@
-// The threaded runtime: the show's display, keyboard, tick and heap
-// operations (platform/display.h, platform/keyboard_ticks.h,
-// platform/heap.h) for a program whose screen runs its own loop on the main
-// thread while the show runs on a thread of its own. Frames and modes go
-// through the mailbox, the text mode to standard output through
-// host::TextOutput, the retrace and the ticks run on the system's clock
+// The threaded runtime: the show on the emulated PC (platform/pc/pc.h) for
+// a program whose screen runs its own loop on the main thread while the
+// show runs on a thread of its own. Frames and modes go through the
+// mailbox, the text mode to standard output through host::TextOutput, the
+// retrace and the ticks run on the system's clock
 // (platform/common/pacing.h). The Linux program and the Windows program both
 // run the show this way; each brings its screens and a Host: how standard
 // output is written and how the process ends.
@@ -25,9 +24,9 @@
 
 #include "engine/frame.h"
 #include "platform/common/pacing.h"
-#include "platform/common/pc_display.h"
 #include "platform/common/palette.h"
 #include "platform/common/text_output.h"
+#include "platform/pc/pc.h"
 #include "platform/runtime/mailbox.h"
 #include "platform/runtime/screen.h"
 
@@ -61,14 +60,12 @@ struct Stats {
 // Everything the operations share; one per process.
 struct ShowState {
     Mailbox mailbox;
-    // The PC's display: the mode, the DAC, the last frame presented (its
-    // display memory) and the text screen that text writes.
-    vga::Display pc;
-    // The DAC as shown (pc.palette with its 8-bit colours).
-    host::Palette palette;
+    // The PC: the mode, the DAC, the last frame presented (its display
+    // memory), the text screen, the heap.
+    pc::Machine pc;
     bool framePosted = false;  // since the mode was set
+    int64_t origin = 0;        // of the clocks
     std::unique_ptr<pacing::Retrace> retrace;
-    std::unique_ptr<pacing::TickStep> ticks;
     std::unique_ptr<host::TextOutput> text;
     Host host;
     // Counters for the benchmarks.
@@ -94,19 +91,15 @@ struct ShowState {
 // Makes the one state (never destroyed: a library that ends the process
 // with exit() from the main thread, as Xlib does when the display goes
 // away, must not wait in the destructor of a condition variable that the
-// show's thread waits on), starts the clocks now, the palette at the text
-// mode's defaults and the text output, painting in colours (None: plain
-// text) and writing through host; the operations use it from now on.
+// show's thread waits on), starts the clocks now, powers the PC on and
+// starts the text output, painting in colours (None: plain text) and
+// writing through host; the operations use it from now on. When the heap
+// runs out, the run-time error 203 line goes through host.write and the
+// process ends with host.exit(203).
 ShowState& Begin(host::ColourDepth colours, Host host);
 
 // The state Begin made.
 ShowState& Show();
-
-// The heap's failure path, separately callable: allocates bytes with
-// allocate, or writes the run-time error 203 line through host and ends the
-// process with host.exit(203). The location in the line names the request:
-// its number (counted over the process) and its size.
-void* AllocateOrHalt(uint16_t bytes, void* (*allocate)(size_t), const Host& host);
 
 // User and system time of the process so far, in seconds.
 double CpuSeconds();

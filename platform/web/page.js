@@ -25,22 +25,32 @@
   const touchHint = document.getElementById("touch-hint");
   const askedPath = new URLSearchParams(location.search).get("path");
 
+  // The frame's size and the text screen's, written in by the build from
+  // the program's own (engine/frame.h, platform/common/vga.h).
+  const FrameWidth = @QUAVERS_FRAME_WIDTH@;
+  const FrameHeight = @QUAVERS_FRAME_HEIGHT@;
+  const TextColumns = @QUAVERS_TEXT_COLUMNS@;
+  const TextRows = @QUAVERS_TEXT_ROWS@;
+  // The box that shows the PC's pixels as exact blocks of 5 x 6.
+  const ExactWidth = FrameWidth * 5;
+  const ExactHeight = FrameHeight * 6;
+
   // What the screen shows: views into the program's memory, kept up to
   // date by the program (it changes them only when it hands over a new
   // picture).
   let shownIndices = null;
   let shownColours = null;
   let haveTextScreen = false;
-  let boxWidth = 320;
-  let boxHeight = 200;
+  let boxWidth = FrameWidth;
+  let boxHeight = FrameHeight;
 
   // ---- the 2-D path -------------------------------------------------------
 
   function flatPath() {
     const canvas = document.createElement("canvas");
     canvas.className = "flat";
-    canvas.width = 320;
-    canvas.height = 200;
+    canvas.width = FrameWidth;
+    canvas.height = FrameHeight;
     const context = canvas.getContext("2d", { alpha: false });
     // The program makes the picture as RGBA in its memory (which never
     // moves: it does not grow); this ImageData is that memory.
@@ -52,7 +62,7 @@
       resize() {},
       show(indices, colours, coloursChanged) {
         if (!image)
-          image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, Module._quavers_rgba_image(), 320 * 200 * 4), 320, 200);
+          image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, Module._quavers_rgba_image(), FrameWidth * FrameHeight * 4), FrameWidth, FrameHeight);
         // only the rows that changed: the notes never reach the top and
         // bottom rows, and the browser redraws only the part of the page
         // that a canvas marks changed
@@ -60,7 +70,7 @@
         whole = false;
         const first = rows >>> 16;
         const end = rows & 0xffff;
-        if (end > first) context.putImageData(image, 0, 0, 0, first, 320, end - first);
+        if (end > first) context.putImageData(image, 0, 0, 0, first, FrameWidth, end - first);
       },
     };
   }
@@ -94,7 +104,7 @@ void main() {
   vec2 p = vec2(gl_FragCoord.x, height - gl_FragCoord.y) * step - 0.5;
   vec2 base = floor(p);
   vec2 t = p - base;
-  ivec2 last = whole * ivec2(320, 200) - 1;
+  ivec2 last = whole * ivec2(${FrameWidth}, ${FrameHeight}) - 1;
   ivec2 a = clamp(ivec2(base), ivec2(0), last);
   ivec2 b = clamp(ivec2(base) + 1, ivec2(0), last);
   vec3 top = mix(at(a), at(ivec2(b.x, a.y)), t.x);
@@ -159,7 +169,7 @@ void main() {
       gl.useProgram(program);
       gl.bindVertexArray(gl.createVertexArray());
       gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-      texture(0, gl.R8UI, 320, 200);
+      texture(0, gl.R8UI, FrameWidth, FrameHeight);
       texture(1, gl.RGBA8, 256, 1);
       gl.activeTexture(gl.TEXTURE0);
       gl.uniform1i(gl.getUniformLocation(program, "frame"), 0);
@@ -181,16 +191,16 @@ void main() {
         canvas.width = width;
         canvas.height = height;
         if (!parts) return;
-        const across = Math.ceil(width / 320);
-        const down = Math.ceil(height / 200);
+        const across = Math.ceil(width / FrameWidth);
+        const down = Math.ceil(height / FrameHeight);
         gl.viewport(0, 0, width, height);
         gl.uniform1f(parts.height, height);
         gl.uniform2i(parts.whole, across, down);
-        gl.uniform2f(parts.step, (across * 320) / width, (down * 200) / height);
+        gl.uniform2f(parts.step, (across * FrameWidth) / width, (down * FrameHeight) / height);
       },
       show(indices, colours, coloursChanged) {
         if (!parts) return;
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 320, 200, gl.RED_INTEGER, gl.UNSIGNED_BYTE, indices);
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, FrameWidth, FrameHeight, gl.RED_INTEGER, gl.UNSIGNED_BYTE, indices);
         if (coloursChanged) {
           gl.activeTexture(gl.TEXTURE1);
           gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGBA, gl.UNSIGNED_BYTE, colours);
@@ -249,10 +259,10 @@ void main() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.floor(window.innerWidth * ratio));
     const height = Math.max(1, Math.floor(window.innerHeight * ratio));
-    const whole = Math.min(Math.floor(width / 1600), Math.floor(height / 1200));
+    const whole = Math.min(Math.floor(width / ExactWidth), Math.floor(height / ExactHeight));
     if (whole >= 1) {
-      boxWidth = 1600 * whole;
-      boxHeight = 1200 * whole;
+      boxWidth = ExactWidth * whole;
+      boxHeight = ExactHeight * whole;
     } else if (width * 3 <= height * 4) {
       boxWidth = width;
       boxHeight = Math.max(1, Math.floor((width * 3) / 4));
@@ -274,7 +284,7 @@ void main() {
   // views are made once.
   function showPicture(indicesAt, coloursAt, coloursChanged) {
     if (!shownIndices) {
-      shownIndices = Module.HEAPU8.subarray(indicesAt, indicesAt + 320 * 200);
+      shownIndices = Module.HEAPU8.subarray(indicesAt, indicesAt + FrameWidth * FrameHeight);
       shownColours = Module.HEAPU8.subarray(coloursAt, coloursAt + 256 * 4);
     }
     path.show(shownIndices, shownColours, coloursChanged);
@@ -293,15 +303,15 @@ void main() {
   // its foreground and background colour (bit 7, blink, is not used).
   function showText(characters, attributes, colours) {
     const rows = [];
-    for (let row = 0; row < 25; ++row) {
+    for (let row = 0; row < TextRows; ++row) {
       const line = document.createElement("div");
       let column = 0;
-      while (column < 80) {
-        const attribute = attributes[row * 80 + column];
+      while (column < TextColumns) {
+        const attribute = attributes[row * TextColumns + column];
         let end = column;
         let chars = "";
-        while (end < 80 && attributes[row * 80 + end] === attribute) {
-          const code = characters[row * 80 + end];
+        while (end < TextColumns && attributes[row * TextColumns + end] === attribute) {
+          const code = characters[row * TextColumns + end];
           chars += code >= 32 && code < 127 ? String.fromCharCode(code) : " ";
           ++end;
         }
@@ -347,16 +357,18 @@ void main() {
   // and pixels 5 wide by 6 tall (pHYs 6 : 5 per unit).
   async function indexedPng(indices, colours) {
     const header = new Uint8Array(13);
-    new DataView(header.buffer).setUint32(0, 320);
-    new DataView(header.buffer).setUint32(4, 200);
+    new DataView(header.buffer).setUint32(0, FrameWidth);
+    new DataView(header.buffer).setUint32(4, FrameHeight);
     header.set([8, 3, 0, 0, 0], 8);
     const plte = new Uint8Array(768);
     for (let i = 0; i < 256; ++i) plte.set(colours.subarray(4 * i, 4 * i + 3), 3 * i);
     const phys = new Uint8Array(9);
     new DataView(phys.buffer).setUint32(0, 6);
     new DataView(phys.buffer).setUint32(4, 5);
-    const rows = new Uint8Array(200 * 321); // each row after filter type 0
-    for (let y = 0; y < 200; ++y) rows.set(indices.subarray(y * 320, y * 320 + 320), y * 321 + 1);
+    const stride = FrameWidth + 1; // each row after filter type 0
+    const rows = new Uint8Array(FrameHeight * stride);
+    for (let y = 0; y < FrameHeight; ++y)
+      rows.set(indices.subarray(y * FrameWidth, (y + 1) * FrameWidth), y * stride + 1);
     const zlib = new Blob([rows]).stream().pipeThrough(new CompressionStream("deflate"));
     const data = new Uint8Array(await new Response(zlib).arrayBuffer());
     return new Blob(

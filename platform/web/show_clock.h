@@ -99,8 +99,4 @@ uint64_t WaitForBeat(ShowClock& clock, RealNow realNow, NextRefresh nextRefresh)
     return beat;
 }
 
-// The frame step's ticks are pacing::TickStep's, counted on show time in
-// nanoseconds.
-constexpr int64_t ShowNanoseconds(int64_t showUs) { return showUs * 1000; }
-
 }  // namespace web

@@ -1,4 +1,5 @@
-// The canvas host: the show in a web page, compiled to WebAssembly.
+// The canvas host: the show in a web page, compiled to WebAssembly, run on
+// the emulated PC (platform/pc/pc.h).
 //
 // The program's own loop runs unchanged. Its retrace wait is the one place
 // where it gives the browser its turn: Asyncify unwinds the wasm stack
@@ -28,13 +29,11 @@
 
 #include "driver/driver.h"
 #include "platform/common/key_batches.h"
-#include "platform/common/pacing.h"
-#include "platform/common/pc_display.h"
+#include "platform/common/set1_keys.h"
 #include "platform/common/vga.h"
-#include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
-#include "platform/web/scan_codes.h"
+#include "platform/pc/pc.h"
 #include "platform/web/show_clock.h"
 
 // clang-format off
@@ -60,8 +59,8 @@ EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
 
 namespace {
 
-vga::Display machine;  // the mode, the DAC, the display memory, the text screen
-bool changed = true;   // something to show since the last paint
+pc::Machine machine;  // the mode, the DAC, the display memory, the text screen
+bool changed = true;  // something to show since the last paint
 // The palette as the page shows it: R, G, B, 255 in memory, i.e. one
 // little-endian word an entry, as ImageData holds a pixel.
 uint32_t paletteRgba[256];
@@ -75,10 +74,8 @@ uint8_t textColours[16][4];  // RGBA of the 16 text colours
 host::KeyBatches keyBatches;
 
 web::ShowClock showClock;
-pacing::TickStep tickStep{0};  // on show time
 
 // What the benchmark and the tests read.
-uint32_t framesPresented = 0;
 uint32_t paintsShown = 0;
 double stepsTaken = 0;
 double workMs = 0;       // time the program spent between retrace waits
@@ -88,9 +85,8 @@ int64_t RealMicroseconds() { return static_cast<int64_t>(PageNow() * 1000.0); }
 
 // Entry index of paletteRgba from the DAC.
 void UpdateRgba(uint8_t index) {
-    uint32_t word = 0xff000000u;
-    for (int c = 0; c < 3; ++c) word |= static_cast<uint32_t>(vga::Scale6To8(machine.palette[index][c])) << (8 * c);
-    paletteRgba[index] = word;
+    const vga::Rgb rgb = machine.palette.rgb[index];
+    paletteRgba[index] = 0xff000000u | static_cast<uint32_t>(rgb.b) << 16 | static_cast<uint32_t>(rgb.g) << 8 | rgb.r;
     paletteChanged = true;
 }
 
@@ -98,12 +94,9 @@ void UpdateAllRgba() {
     for (int i = 0; i < 256; ++i) UpdateRgba(static_cast<uint8_t>(i));
 }
 
-constexpr int Width = FrameWidth;
-constexpr int Height = FrameHeight;
-
 bool RowDiffers(const uint8_t* a, const uint8_t* b) {
     v128_t differ = wasm_i64x2_const(0, 0);
-    for (int x = 0; x < Width; x += 16)
+    for (int x = 0; x < FrameWidth; x += 16)
         differ = wasm_v128_or(differ, wasm_v128_xor(wasm_v128_load(a + x), wasm_v128_load(b + x)));
     return wasm_v128_any_true(differ);
 }
@@ -118,95 +111,67 @@ void Paint() {
         paletteChanged = false;
     } else {
         for (uint8_t colour = 0; colour < 16; ++colour) {
-            const uint8_t* rgb = machine.palette[vga::TextColourEntry(colour)];
-            for (int c = 0; c < 3; ++c) textColours[colour][c] = vga::Scale6To8(rgb[c]);
+            const vga::Rgb rgb = machine.palette.rgb[vga::TextColourEntry(colour)];
+            textColours[colour][0] = rgb.r;
+            textColours[colour][1] = rgb.g;
+            textColours[colour][2] = rgb.b;
             textColours[colour][3] = 255;
         }
         PageShowText(&machine.text.characters[0][0], &machine.text.attributes[0][0], &textColours[0][0]);
     }
 }
 
-}  // namespace
+// What the page brings to the PC.
+class PageHost final : public pc::Host {
+public:
+    // The retrace wait is where the browser gets its turn.
+    void WaitForRetrace() override {
+        if (releasedAt >= 0) workMs += PageNow() - releasedAt;
+        web::WaitForBeat(showClock, RealMicroseconds, [] {
+            Paint();
+            const double refresh = PageNextRefresh();
+            keyBatches.EndBatch();
+            return static_cast<int64_t>(refresh * 1000.0);
+        });
+        releasedAt = PageNow();
+    }
+    uint64_t Ticks() override { return web::TickIndex(showClock.Now(RealMicroseconds())); }
+    void FrameStarting() override { keyBatches.StepTaken(machine.framesPresented, KeyboardByte); }
+    void StepTaken(uint8_t step) override { stepsTaken += step; }
 
-// ---- heap -------------------------------------------------------------
+    void ModeSet(uint8_t) override {
+        UpdateAllRgba();
+        changed = true;
+    }
+    void DacEntrySet(uint8_t index) override {
+        UpdateRgba(index);
+        changed = true;  // shows at the next paint, also on the picture already up
+    }
+    void FramePresented() override { changed = true; }
+    void TextWritten(const char* line) override {
+        PageConsoleLine(line);
+        changed = true;
+    }
+    void CellAttributeSet(uint8_t, uint8_t, uint8_t) override { changed = true; }
+    void KeyboardInstalled(bool installed) override { PageKeyboard(installed ? 1 : 0); }
 
-void* GetMem(uint16_t bytes) {
-    void* block = malloc(bytes);
-    if (block) return block;
-    // The location names the request's size.
-    char line[RunErrorLineSize];
-    FormatRunError(line, 203, 0, bytes);
-    line[strlen(line) - 2] = 0;  // the console takes lines, not CR LF
-    machine.WriteLine(line);
-    PageConsoleLine(line);
-    changed = true;
-    Paint();
-    PageEnded(203);
-    exit(203);
-}
-
-void FreeMem(void* block, uint16_t) { free(block); }
-
-// ---- display ------------------------------------------------------------
-
-void SetVideoMode(uint8_t mode) {
-    machine.SetMode(mode);
-    UpdateAllRgba();
-    changed = true;
-}
-
-void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    machine.SetDacEntry(index, red, green, blue);
-    UpdateRgba(index);
-    changed = true;  // shows at the next paint, also on the picture already up
-}
-
-void WaitVerticalRetrace() {
-    if (releasedAt >= 0) workMs += PageNow() - releasedAt;
-    web::WaitForBeat(showClock, RealMicroseconds, [] {
+    [[noreturn]] void Halt(const char* line, size_t count) override {
+        // the screen and the console take lines, not CR LF
+        char text[RunErrorLineSize];
+        memcpy(text, line, count - 2);
+        text[count - 2] = 0;
+        machine.WriteLine(text);
+        PageConsoleLine(text);
+        changed = true;
         Paint();
-        const double refresh = PageNextRefresh();
-        keyBatches.EndBatch();
-        return static_cast<int64_t>(refresh * 1000.0);
-    });
-    releasedAt = PageNow();
-}
+        PageEnded(203);
+        exit(203);
+    }
+};
 
-void PresentFrame(const uint8_t* frame) {
-    machine.Present(frame);
-    ++framesPresented;
-    changed = true;
-}
+PageHost pageHost;
 
-void ClearFrame(uint8_t* frame) { memset(frame, 0, FrameBytes); }
-
-void WriteTextLine(const char* line) {
-    machine.WriteLine(line);
-    PageConsoleLine(line);
-    changed = true;
-}
-
-void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
-    machine.SetCellAttribute(column, row, attribute);
-    changed = true;
-}
-
-// ---- keyboard and ticks --------------------------------------------------
-
-void InstallKeyboardHandler() { PageKeyboard(1); }
-
-void RestoreKeyboardHandler() { PageKeyboard(0); }
-
-void ResetTickStep(uint8_t minimum) {
-    tickStep.Reset(minimum, web::ShowNanoseconds(showClock.Now(RealMicroseconds())));
-}
-
-uint8_t TakeTickStep() {
-    keyBatches.StepTaken(framesPresented, KeyboardByte);
-    const uint8_t step = tickStep.Take(web::ShowNanoseconds(showClock.Now(RealMicroseconds())));
-    stepsTaken += step;
-    return step;
-}
+}  // namespace
 
 // ---- the page's side ------------------------------------------------------
 
@@ -223,8 +188,8 @@ EMSCRIPTEN_KEEPALIVE char* quavers_key_code() { return keyCode; }
 EMSCRIPTEN_KEEPALIVE int quavers_key(int pressed) {
     keyCode[sizeof keyCode - 1] = 0;
     uint8_t bytes[2];
-    const size_t n = web::KeyBytes(keyCode, pressed != 0, bytes);
-    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], framesPresented, KeyboardByte);
+    const size_t n = set1::BytesForCode(keyCode, pressed != 0, bytes);
+    for (size_t i = 0; i < n; ++i) keyBatches.Byte(bytes[i], machine.framesPresented, KeyboardByte);
     return n != 0;
 }
 
@@ -236,22 +201,22 @@ EMSCRIPTEN_KEEPALIVE uint32_t* quavers_rgba_image() { return image; }
 // or when the canvas starts afresh). Returns the band of rows made as
 // first * 65536 + end (end excluded), 0 when none was.
 EMSCRIPTEN_KEEPALIVE uint32_t quavers_rgba(int all) {
-    int first = Height;
+    int first = FrameHeight;
     int end = 0;
-    for (int y = 0; y < Height; ++y) {
-        const uint8_t* from = machine.display + y * Width;
-        uint8_t* made = imageIndices + y * Width;
+    for (int y = 0; y < FrameHeight; ++y) {
+        const uint8_t* from = machine.display + y * FrameWidth;
+        uint8_t* made = imageIndices + y * FrameWidth;
         if (!all && !RowDiffers(from, made)) continue;
-        uint32_t* out = image + y * Width;
-        for (int x = 0; x < Width; ++x) out[x] = paletteRgba[from[x]];
-        memcpy(made, from, Width);
-        if (first == Height) first = y;
+        uint32_t* out = image + y * FrameWidth;
+        for (int x = 0; x < FrameWidth; ++x) out[x] = paletteRgba[from[x]];
+        memcpy(made, from, FrameWidth);
+        if (first == FrameHeight) first = y;
         end = y + 1;
     }
     return end == 0 ? 0 : static_cast<uint32_t>(first) << 16 | static_cast<uint32_t>(end);
 }
 
-EMSCRIPTEN_KEEPALIVE uint32_t quavers_frames() { return framesPresented; }
+EMSCRIPTEN_KEEPALIVE uint32_t quavers_frames() { return machine.framesPresented; }
 EMSCRIPTEN_KEEPALIVE uint32_t quavers_paints() { return paintsShown; }
 EMSCRIPTEN_KEEPALIVE double quavers_steps() { return stepsTaken; }
 EMSCRIPTEN_KEEPALIVE double quavers_work_ms() { return workMs; }
@@ -259,7 +224,7 @@ EMSCRIPTEN_KEEPALIVE double quavers_work_ms() { return workMs; }
 }  // extern "C"
 
 int main() {
-    machine.PowerOn();
+    pc::PowerOn(machine, pageHost);
     UpdateAllRgba();
     showClock.Start(RealMicroseconds());
     const int code = RunProgram();

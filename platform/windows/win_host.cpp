@@ -42,7 +42,7 @@ int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     if (!out.console && !out.handle) screen->KeepForTextMode();
     if (out.console) SetConsoleCtrlHandler(ConsoleControl, TRUE);
     const int exitCode = state.Run(*screen, options);
-    if (!out.console && !out.handle) screen->ShowTextScreen(state.text->screen(), state.palette);
+    if (!out.console && !out.handle) screen->ShowTextScreen(state.text->screen(), state.pc.palette);
     screen.reset();
     if (out.console) SetConsoleCtrlHandler(ConsoleControl, FALSE);
     if (stats) *stats = state.ReadStats();

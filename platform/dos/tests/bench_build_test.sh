@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # QUAVERSB.COM is QUAVERS.COM with another end condition, nothing more:
-# both are linked from the same object files but the host's, and the two
-# compilations of the host (with and without QUAVERS_DOS_BENCH) differ
-# only in the functions that end the show and report its frames.
+# both are linked from the same object files but the program's own
+# (show_main.cpp, bench/bench_main.cpp), and those two, which share the
+# platform operations of dos_services.h, differ only in the functions that
+# end the show and report its frames.
 #
 #   bench_build_test.sh OBJDUMP QUAVERS-MAP QUAVERSB-MAP
 set -euo pipefail

@@ -8,11 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/heap.h"
 #include "platform/linux/host.h"
 
 namespace {
-
-void* NoMemory(size_t) { return nullptr; }
 
 TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
     char path[] = "/tmp/quavers_heap_XXXXXX";
@@ -21,7 +20,9 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
     EXPECT_EXIT(
         {
             dup2(fd, STDOUT_FILENO);
-            runtime::AllocateOrHalt(64000, NoMemory, linuxhost::ProcessHost());
+            runtime::Begin(host::ColourDepth::None, linuxhost::ProcessHost());
+            runtime::Show().pc.heapBytes = 0;  // no memory at all
+            GetMem(64000);
         },
         testing::ExitedWithCode(203), "");
     close(fd);
@@ -34,9 +35,10 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
 }
 
 TEST(Heap, AMetRequestReturnsTheBlock) {
-    void* block = runtime::AllocateOrHalt(2048, malloc, linuxhost::ProcessHost());
+    runtime::Begin(host::ColourDepth::None, linuxhost::ProcessHost());
+    void* block = GetMem(2048);
     ASSERT_NE(block, nullptr);
-    free(block);
+    FreeMem(block, 2048);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ ShowRun Simulate(const Timing& timing, int64_t seconds) {
     web::ShowClock clock;
     pacing::TickStep ticks(0);
     clock.Start(now);
-    ticks.Reset(1, web::ShowNanoseconds(clock.Now(now)));
+    ticks.ResetAt(1, TickIndex(clock.Now(now)));
     auto realNow = [&] { return now; };
     auto nextRefresh = [&] {
         int64_t next;
@@ -76,7 +76,7 @@ ShowRun Simulate(const Timing& timing, int64_t seconds) {
         return now;
     };
     while (now < seconds * 1000000) {
-        run.steps.push_back(ticks.Take(web::ShowNanoseconds(clock.Now(now))));
+        run.steps.push_back(ticks.TakeAt(TickIndex(clock.Now(now))));
         now += timing.workUs;
         const uint64_t beat = web::WaitForBeat(clock, realNow, nextRefresh);
         run.beats.push_back(beat);

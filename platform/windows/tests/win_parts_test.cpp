@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/common/pacing.h"
+#include "platform/heap.h"
 #include "platform/windows/win_host.h"
 #include "platform/windows/win_screen.h"
 
@@ -52,8 +53,6 @@ TEST(Clock, SleepsUntilTheDeadlineOnAMonotonicClock) {
     pacing::SleepUntil(pacing::MonotonicNow() - 1000000000);
 }
 
-void* NoMemory(size_t) { return nullptr; }
-
 TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
     // the death test's child runs this body again: the file's name must
     // come out the same there
@@ -65,7 +64,9 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
         {
             windows::StandardOutput out;
             out.handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            runtime::AllocateOrHalt(64000, NoMemory, windows::ProcessHost(out));
+            runtime::Begin(host::ColourDepth::None, windows::ProcessHost(out));
+            runtime::Show().pc.heapBytes = 0;  // no memory at all
+            GetMem(64000);
         },
         testing::ExitedWithCode(203), "");
     std::ifstream in(path, std::ios::binary);
@@ -78,9 +79,10 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
 }
 
 TEST(Heap, AMetRequestReturnsTheBlock) {
-    void* block = runtime::AllocateOrHalt(2048, malloc, windows::ProcessHost(windows::StandardOutput{}));
+    runtime::Begin(host::ColourDepth::None, windows::ProcessHost(windows::StandardOutput{}));
+    void* block = GetMem(2048);
     ASSERT_NE(block, nullptr);
-    free(block);
+    FreeMem(block, 2048);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The window's parts that need no display: the key codes, the layout of
-// the picture, the first window size, and the whole per-frame path on
+// The window's parts that need no display (the key codes are the set-1
+// table's, platform/common/tests/set1_keys_test.cpp): the layout of the
+// picture, the first window size, and the whole per-frame path on
 // SDL's offscreen video driver.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,54 +12,6 @@
 #include "platform/linux/sdl/window_screen.h"
 
 namespace {
-
-TEST(Set1Bytes, KeysBecomeThePcsSet1Codes) {
-    struct Case {
-        SDL_Scancode scancode;
-        bool pressed;
-        std::vector<uint8_t> bytes;
-    };
-    const Case cases[] = {
-        {SDL_SCANCODE_ESCAPE, true, {0x01}},
-        {SDL_SCANCODE_ESCAPE, false, {0x81}},
-        {SDL_SCANCODE_A, true, {0x1E}},
-        {SDL_SCANCODE_Q, true, {0x10}},
-        {SDL_SCANCODE_M, false, {0xB2}},
-        {SDL_SCANCODE_0, true, {0x0B}},
-        {SDL_SCANCODE_SPACE, true, {0x39}},
-        {SDL_SCANCODE_RETURN, true, {0x1C}},
-        {SDL_SCANCODE_LSHIFT, true, {0x2A}},
-        {SDL_SCANCODE_F10, true, {0x44}},
-        {SDL_SCANCODE_F12, true, {0x58}},
-        {SDL_SCANCODE_KP_5, true, {0x4C}},
-        // extended keys come with their 0xE0 prefix
-        {SDL_SCANCODE_UP, true, {0xE0, 0x48}},
-        {SDL_SCANCODE_UP, false, {0xE0, 0xC8}},
-        {SDL_SCANCODE_RCTRL, true, {0xE0, 0x1D}},
-        {SDL_SCANCODE_KP_ENTER, false, {0xE0, 0x9C}},
-        // keys the PC keyboard does not have
-        {SDL_SCANCODE_F13, true, {}},
-        {SDL_SCANCODE_MUTE, true, {}},
-    };
-    for (const Case& c : cases) {
-        uint8_t out[2] = {0, 0};
-        const size_t n = sdl::Set1Bytes(c.scancode, c.pressed, out);
-        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << SDL_GetScancodeName(c.scancode) << " " << c.pressed;
-    }
-}
-
-TEST(Set1Bytes, EveryMainBlockCodeBelongsToOneKey) {
-    // the codes 0x01..0x58 of the main block and keypad, each reached once
-    // (0x2B by two keys that are one key on different layouts)
-    std::vector<int> seen(0x80, 0);
-    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
-        uint8_t out[2];
-        const size_t n = sdl::Set1Bytes(static_cast<SDL_Scancode>(s), true, out);
-        if (n == 1) ++seen[out[0]];
-    }
-    for (int code = 0x01; code <= 0x53; ++code) EXPECT_GE(seen[code], 1) << code;
-    for (int code = 0x01; code <= 0x58; ++code) EXPECT_LE(seen[code], code == 0x2B ? 2 : 1) << code;
-}
 
 TEST(FitPicture, KeepsFourByThreeCentredWithAWholeMultipleAtOrAbove) {
     struct Case {

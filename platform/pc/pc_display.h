@@ -1,6 +1,7 @@
 // The PC's display as the show drives it, modelled once for every host that
-// keeps it in memory (the headless machine, the web page, the threaded
-// runtime): the video mode, the 256 DAC entries, the graphics mode's
+// keeps it in memory (the emulated PC of pc.h, on which the headless
+// machine, the web page and the threaded runtime run the show): the video
+// mode, the 256 DAC entries (with their 8-bit colours), the graphics mode's
 // display memory and the 80 x 25 text screen, and what the display
 // operations of platform/display.h do to them.
 #pragma once
@@ -9,22 +10,18 @@
 #include <string.h>
 
 #include "engine/frame.h"
+#include "platform/display.h"
 #include "platform/common/vga.h"
 
 namespace vga {
 
-constexpr uint8_t GraphicsMode = 0x13;  // 320 x 200, 256 colours
-constexpr uint8_t TextMode = 3;         // 80 x 25 text
-
-// The DAC after a mode set: the text mode's default colours in entries
-// 0..63, black above.
-inline void LoadDefaultDac(uint8_t dac[256][3]) {
-    for (int i = 0; i < 256; ++i) DefaultTextColour(static_cast<uint8_t>(i), dac[i]);
-}
+// The modes by the names the seam gives them (platform/display.h).
+using ::GraphicsMode;
+using ::TextMode;
 
 struct Display {
     uint8_t videoMode = TextMode;
-    uint8_t palette[256][3] = {};      // the DAC, 6-bit components
+    vga::Palette palette;              // the DAC: 6-bit components, 8-bit colours
     uint8_t display[FrameBytes] = {};  // graphics mode display memory
     TextScreen text{};
 
@@ -36,14 +33,10 @@ struct Display {
     void SetMode(uint8_t mode) {
         videoMode = mode;
         memset(display, 0, sizeof display);
-        LoadDefaultDac(palette);
+        palette.SetDefaults();
         text.Clear();
     }
-    void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-        palette[index][0] = red;
-        palette[index][1] = green;
-        palette[index][2] = blue;
-    }
+    void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) { palette.Set(index, red, green, blue); }
     // The frame becomes the display memory.
     void Present(const uint8_t* frame) { memcpy(display, frame, sizeof display); }
     // The characters of line, then CR LF, at the text cursor, each keeping
