@@ -163,4 +163,8 @@ PictureKind ChoosePicture(PictureRequest request, const Answers& answers, const 
     return PictureKind::Blocks;
 }
 
+bool SixelDrawnWhole(const char* term, const char* mlterm) {
+    return (mlterm && *mlterm) || (term && strncmp(term, "mlterm", 6) == 0);
+}
+
 }  // namespace terminal

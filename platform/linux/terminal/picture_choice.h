@@ -68,4 +68,11 @@ Answers ReadAnswers(const std::string& bytes);
 // other request is taken as it is.
 PictureKind ChoosePicture(PictureRequest request, const Answers& answers, const char* termProgram);
 
+// Whether a sixel picture must be sent whole every frame, for the TERM and
+// MLTERM variables (null: unset): mlterm (TERM mlterm..., or MLTERM set,
+// which it sets itself) drops the empty bands of a picture, drawing the
+// bands after them higher up, and replaces whole cells under a picture
+// where its pixels are left out.
+bool SixelDrawnWhole(const char* term, const char* mlterm);
+
 }  // namespace terminal

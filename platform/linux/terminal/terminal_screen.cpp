@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,11 @@ constexpr char QuerySequence[] = "\x1b[?u\x1b[c";
 // disambiguate, report event types, report all keys as escape codes
 constexpr char PushKeyboard[] = "\x1b[>11u";
 constexpr char PopKeyboard[] = "\x1b[<u";
+
+// Ends whatever sequence a frame was cut short in: CAN cancels a control
+// sequence, and the ST after it ends a picture in a terminal that reads
+// CAN as part of the picture (mlterm does); elsewhere the ST does nothing.
+constexpr char CancelSequence[] = "\x18\x1b\\";
 
 // What a fatal signal's handler needs, set before the terminal changes:
 // the terminal, its settings and the bytes that put it back (with and
@@ -73,28 +80,69 @@ bool Fatal(int signal) {
     }
 }
 
+// The restores under way (at most one writes; the others wait for it),
+// and the screen's writes under way (a restore waits for them, so that no
+// frame lands after its bytes).
+std::atomic<int> crashRestoring{0};
+std::atomic<int> crashWriters{0};
+
+// Waits, a millisecond at a time and at most a second, until no restore
+// is under way. Async-signal-safe.
+void AwaitRestore() {
+    for (int waited = 0; waited < 1000 && crashRestoring.load() > 0; ++waited) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+}
+
 // Puts the terminal back without waiting on it: the picture still queued
 // is discarded, a CAN ends a sequence cut short, the restoring bytes go
 // only as far as the terminal takes them, and typed input is dropped.
-// Async-signal-safe.
+// The first caller restores; any other, from any thread or handler,
+// returns only once that restore is complete. Every signal is blocked in
+// the calling thread meanwhile, so no handler interrupts a restore to
+// wait for it. Async-signal-safe.
 void RestoreWithoutWaiting() {
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    crashRestoring.fetch_add(1);
     const char* restore = crashRestore.exchange(nullptr);
-    if (!restore) return;
-    tcflush(crashFd, TCOFLUSH);
-    if (crashPictureSet.load()) {
-        const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
-        (void)cleared;
+    if (restore) {
+        // a write of the screen's in another thread ends at once (the
+        // terminal is non-blocking); in this one it waits for nothing
+        for (int waited = 0; waited < 100 && crashWriters.load() > 0; ++waited) {
+            const timespec millisecond{0, 1000000};
+            nanosleep(&millisecond, nullptr);
+        }
+        tcflush(crashFd, TCOFLUSH);
+        const ssize_t cancelled = write(crashFd, CancelSequence, sizeof CancelSequence - 1);
+        (void)cancelled;
+        if (crashPictureSet.load()) {
+            const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
+            (void)cleared;
+        }
+        const ssize_t ignored = write(crashFd, restore, strlen(restore));
+        (void)ignored;
+        tcflush(crashFd, TCIFLUSH);
+        tcsetattr(crashFd, TCSANOW, &crashSaved);
     }
-    const ssize_t ignored = write(crashFd, restore, strlen(restore));
-    (void)ignored;
-    tcflush(crashFd, TCIFLUSH);
-    tcsetattr(crashFd, TCSANOW, &crashSaved);
+    crashRestoring.fetch_sub(1);
+    AwaitRestore();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Every signal is blocked while it runs (sa_mask), and it stays in place:
+// a second fatal signal, in this thread or another, comes here too and
+// waits for the restore under way instead of ending the process in the
+// middle of it. The default action is made current only afterwards; the
+// signal raised again is delivered when the handler returns.
 void OnFatal(int signal) {
     RestoreWithoutWaiting();
-    // SA_RESETHAND made the default action current: it follows when the
-    // handler returns
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
     raise(signal);
 }
 
@@ -116,8 +164,6 @@ public:
           colours_(capabilities.colours),
           request_(request) {
         clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
-        // a CAN first: it cuts short any sequence that a frame was writing
-        // when a fatal signal came
         const std::string& clear = clear_;
         enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
         // without an alternate screen the picture is cleared away
@@ -128,8 +174,8 @@ public:
         restoreKitty_ = PopKeyboard + restore;
         // the shapes the terminal's font is expected to have
         blocks_.SetSymbols(ChooseSymbols(getenv("TERM"), getenv("QUAVERS_SYMBOLS")));
-        CopyInto(crashPlain, "\x18" + restorePlain_);
-        CopyInto(crashKitty, "\x18" + restoreKitty_);
+        CopyInto(crashPlain, restorePlain_);
+        CopyInto(crashKitty, restoreKitty_);
         for (int s = 1; s <= SIGRTMAX; ++s) {
             struct sigaction current {};
             if (!Fatal(s) || sigaction(s, nullptr, &current) != 0) continue;
@@ -224,7 +270,9 @@ private:
         case Input::KittyKeyboard:
             if (entered_ && !kitty_) {
                 kitty_ = true;
-                crashRestore.store(crashKitty);
+                // only while armed: a restore that has begun is not undone
+                const char* armed = crashPlain;
+                crashRestore.compare_exchange_strong(armed, crashKitty);
                 Send(PushKeyboard);
             }
             break;
@@ -247,8 +295,15 @@ private:
     }
 
     // Writes what the terminal takes now; the rest waits for the next
-    // turn of the loop, which never blocks in a write.
+    // turn of the loop, which never blocks in a write. Once the terminal
+    // is being put back nothing more is written.
     void Flush() {
+        crashWriters.fetch_add(1);
+        if (crashRestore.load() == nullptr) {
+            crashWriters.fetch_sub(1);
+            pending_.clear();
+            return;
+        }
         size_t done = 0;
         while (done < pending_.size()) {
             const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
@@ -265,6 +320,7 @@ private:
             }
         }
         pending_.erase(0, done);
+        crashWriters.fetch_sub(1);
     }
 
     // Bytes written to the terminal that it has not read yet (0 where the
@@ -307,10 +363,12 @@ private:
         crashFd = fd_;
         crashSaved = saved_;
         crashRestore.store(crashPlain);
+        // signal characters flush nothing: the restoring bytes already
+        // written are never thrown away by a ^C or ^\ typed after them
+        raw.c_lflag |= NOFLSH;
         struct sigaction action {};
         action.sa_handler = OnFatal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
+        sigfillset(&action.sa_mask);
         previous_.resize(fatal_.size());
         for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
         // typed input before the show is dropped; output is not waited for
@@ -363,6 +421,8 @@ private:
         answers_ = ReadAnswers(bytes);
         kind_ = ChoosePicture(request_, answers_, getenv("TERM_PROGRAM"));
         picture_ = MakePixelPicture(kind_);
+        if (picture_ && kind_ == PictureKind::Sixel && SixelDrawnWhole(term, getenv("MLTERM")))
+            picture_->DrawEveryFrameWhole();
         if (picture_) {
             CopyInto(crashPicture, picture_->Clear() + clear_);
             crashPictureSet.store(true);
@@ -378,23 +438,24 @@ private:
         if (!entered_) return;
         entered_ = false;
         frameWaiting_ = false;
-        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
         if (!Foreground()) {
             // stopped and continued in the background: the shell has the
             // terminal and its own settings in force
             crashRestore.store(nullptr);
-            pending_.clear();
-            kitty_ = false;
-            return;
+            AwaitRestore();
+        } else {
+            // the picture still queued is discarded, and a sequence cut
+            // short is cancelled, before the terminal is put back (the
+            // picture in pixels taken away first); a fatal signal's
+            // handler that has begun a restore finishes it first. Nothing
+            // typed during the show is left to be read after it.
+            RestoreWithoutWaiting();
         }
-        // the picture still queued is discarded, and a sequence cut short
-        // is cancelled, before the terminal is put back (the picture in
-        // pixels taken away first)
-        crashRestore.store(kitty_ ? crashKitty : crashPlain);
         pending_.clear();
         kitty_ = false;
-        // nothing typed during the show is left to be read after it
-        RestoreWithoutWaiting();
+        // the handlers go only once the terminal is back: a fatal signal
+        // meanwhile still restores it first
+        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
     }
 
     void Suspend() {
