@@ -52,8 +52,14 @@ struct Answers {
 
 // The bytes that ask: kitty's keyboard protocol and graphics queries,
 // XTVERSION, XTSMGRAPHICS for the colour registers and sixel's size, the
-// window's size in pixels, then the primary device attributes.
-const std::string& Queries();
+// window's size in pixels, then the primary device attributes. Inside a
+// multiplexer, without the kitty graphics query (an APC string, which tmux
+// and screen take for a title).
+const std::string& Queries(bool multiplexer = false);
+
+// Whether the program runs inside tmux or screen: TMUX set (from the
+// environment, null: unset), or a TERM that starts with tmux or screen.
+bool InsideMultiplexer(const char* tmux, const char* term);
 
 // Reads answers out of the bytes the terminal sent (any split: call again
 // with everything read so far). Bytes that are no answer are skipped.

@@ -402,7 +402,7 @@ private:
             Send(QuerySequence);
             return;
         }
-        Send(Queries().c_str());
+        Send(Queries(InsideMultiplexer(getenv("TMUX"), term)).c_str());
         std::string bytes;
         const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
         for (;;) {
