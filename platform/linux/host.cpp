@@ -178,7 +178,7 @@ std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Opt
             return nullptr;
         }
     }
-    return terminal::OpenTerminalScreen(mailbox, refusal, options.terminalPicture);
+    return terminal::OpenTerminalScreen(mailbox, refusal, options.terminalPicture, displayAvailable);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ constexpr char CancelSequence[] = "\x18\x1b\\";
 int crashFd = -1;
 termios crashSaved;
 char crashPlain[256], crashKitty[256];
+// null: nothing to put back; crashPlain or crashKitty: the terminal is
+// taken; Ended: the process is ending, and the terminal is never taken
+// again (a restore and a screen entering it at once cannot leave it taken)
+constexpr char Ended[] = "";
 std::atomic<const char*> crashRestore{nullptr};
 // the bytes that take a picture drawn in pixels away, written first
 char crashPicture[128];
@@ -101,14 +106,16 @@ void AwaitRestore() {
 // The first caller restores; any other, from any thread or handler,
 // returns only once that restore is complete. Every signal is blocked in
 // the calling thread meanwhile, so no handler interrupts a restore to
-// wait for it. Async-signal-safe.
-void RestoreWithoutWaiting() {
+// wait for it. final: the process ends after it. Async-signal-safe.
+void RestoreWithoutWaiting(bool final) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     crashRestoring.fetch_add(1);
-    const char* restore = crashRestore.exchange(nullptr);
-    if (restore) {
+    const char* restore = crashRestore.load();
+    while (restore != Ended && !crashRestore.compare_exchange_weak(restore, final ? Ended : nullptr)) {
+    }
+    if (restore && restore != Ended) {
         // a write of the screen's in another thread ends at once (the
         // terminal is non-blocking); in this one it waits for nothing
         for (int waited = 0; waited < 100 && crashWriters.load() > 0; ++waited) {
@@ -138,12 +145,57 @@ void RestoreWithoutWaiting() {
 // middle of it. The default action is made current only afterwards; the
 // signal raised again is delivered when the handler returns.
 void OnFatal(int signal) {
-    RestoreWithoutWaiting();
+    RestoreWithoutWaiting(true);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
     raise(signal);
+}
+
+// Reads the terminal's answers to the start-up questions until the
+// device attributes come (every terminal answers those, in order) or
+// AnswerTimeoutNanoseconds pass. flush: writes what output it can,
+// returning whether some is still waiting.
+std::string AwaitAnswers(int fd, const std::function<bool()>& flush) {
+    std::string bytes;
+    bool writing = flush();
+    const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
+    for (;;) {
+        const int64_t left = deadline - pacing::MonotonicNow();
+        if (left <= 0) break;
+        pollfd p{fd, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+        const int ready = poll(&p, 1, static_cast<int>((left + 999999) / 1000000));
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+        writing = flush();
+        if (ready <= 0 || !(p.revents & POLLIN)) continue;
+        char chunk[512];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+        if (ReadAnswers(bytes).attributesSeen) break;
+    }
+    return bytes;
+}
+
+// For a terminal without colours, before the show: its answers, asked with
+// its input unechoed for the while.
+Answers AskBeforeTheShow(int fd) {
+    termios saved;
+    if (tcgetattr(fd, &saved) != 0) return Answers{};
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &quiet);
+    const std::string& queries = Queries(InsideMultiplexer(getenv("TMUX"), getenv("TERM")));
+    size_t written = 0;
+    const std::string bytes = AwaitAnswers(fd, [&] {
+        const ssize_t n = write(fd, queries.data() + written, queries.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        return written < queries.size();
+    });
+    tcsetattr(fd, TCSANOW, &saved);
+    return ReadAnswers(bytes);
 }
 
 template <size_t Size>
@@ -155,14 +207,17 @@ void CopyInto(char (&buffer)[Size], const std::string& text) {
 
 class TerminalScreen final : public runtime::Screen {
 public:
+    // answered: the answers to the start-up questions, when asked already
     TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities,
-                   PictureRequest request)
+                   PictureRequest request, const Answers* answered)
         : Screen(mailbox),
           fd_(fd),
           wakeRead_(wakeRead),
           wakeWrite_(wakeWrite),
           colours_(capabilities.colours),
-          request_(request) {
+          request_(request),
+          answered_(answered != nullptr),
+          answers_(answered ? *answered : Answers{}) {
         clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
         const std::string& clear = clear_;
         enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
@@ -299,7 +354,8 @@ private:
     // is being put back nothing more is written.
     void Flush() {
         crashWriters.fetch_add(1);
-        if (crashRestore.load() == nullptr) {
+        const char* armed = crashRestore.load();
+        if (armed == nullptr || armed == Ended) {
             crashWriters.fetch_sub(1);
             pending_.clear();
             return;
@@ -354,7 +410,7 @@ private:
             kill(getpid(), SIGTTOU);
             return;
         }
-        if (tcgetattr(fd_, &saved_) != 0) return;
+        if (crashRestore.load() == Ended || tcgetattr(fd_, &saved_) != 0) return;
         termios raw = saved_;
         raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
@@ -362,7 +418,8 @@ private:
         raw.c_cc[VTIME] = 0;
         crashFd = fd_;
         crashSaved = saved_;
-        crashRestore.store(crashPlain);
+        const char* free = nullptr;
+        if (!crashRestore.compare_exchange_strong(free, crashPlain)) return;  // the process is ending
         // signal characters flush nothing: the restoring bytes already
         // written are never thrown away by a ^C or ^\ typed after them
         raw.c_lflag |= NOFLSH;
@@ -402,23 +459,17 @@ private:
             Send(QuerySequence);
             return;
         }
-        Send(Queries(InsideMultiplexer(getenv("TMUX"), term)).c_str());
         std::string bytes;
-        const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
-        for (;;) {
-            const int64_t left = deadline - pacing::MonotonicNow();
-            if (left <= 0) break;
-            pollfd fd{fd_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
-            const int ready = poll(&fd, 1, static_cast<int>((left + 999999) / 1000000));
-            if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
-            Flush();
-            if (ready <= 0 || !(fd.revents & POLLIN)) continue;
-            char chunk[512];
-            const ssize_t n = read(fd_, chunk, sizeof chunk);
-            if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
-            if (ReadAnswers(bytes).attributesSeen) break;
+        if (answered_) {
+            Send(QuerySequence);
+        } else {
+            Send(Queries(InsideMultiplexer(getenv("TMUX"), term)).c_str());
+            bytes = AwaitAnswers(fd_, [this] {
+                Flush();
+                return !pending_.empty();
+            });
+            answers_ = ReadAnswers(bytes);
         }
-        answers_ = ReadAnswers(bytes);
         kind_ = ChoosePicture(request_, answers_, getenv("TERM_PROGRAM"));
         picture_ = MakePixelPicture(kind_);
         if (picture_ && kind_ == PictureKind::Sixel && SixelDrawnWhole(term, getenv("MLTERM")))
@@ -441,7 +492,9 @@ private:
         if (!Foreground()) {
             // stopped and continued in the background: the shell has the
             // terminal and its own settings in force
-            crashRestore.store(nullptr);
+            const char* armed = crashRestore.load();
+            while (armed != Ended && !crashRestore.compare_exchange_weak(armed, nullptr)) {
+            }
             AwaitRestore();
         } else {
             // the picture still queued is discarded, and a sequence cut
@@ -449,7 +502,7 @@ private:
             // picture in pixels taken away first); a fatal signal's
             // handler that has begun a restore finishes it first. Nothing
             // typed during the show is left to be read after it.
-            RestoreWithoutWaiting();
+            RestoreWithoutWaiting(false);
         }
         pending_.clear();
         kitty_ = false;
@@ -523,6 +576,7 @@ private:
     host::ColourDepth colours_;
     PictureRequest request_;
     PictureKind kind_ = PictureKind::Blocks;
+    bool answered_;  // the answers came before the show
     Answers answers_;
     bool asked_ = false;                     // the terminal was asked what it draws
     std::unique_ptr<PixelPicture> picture_;  // null: the half blocks
@@ -547,10 +601,10 @@ private:
 
 }  // namespace
 
-void RestoreTerminalNow() { RestoreWithoutWaiting(); }
+void RestoreTerminalNow() { RestoreWithoutWaiting(true); }
 
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal,
-                                                    PictureRequest picture) {
+                                                    PictureRequest picture, bool display) {
     // non-blocking: the screen's loop never waits on the terminal
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
@@ -561,7 +615,18 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
     }
     const char* term = getenv("TERM");
     const Capabilities capabilities = ReadCapabilities(term, getenv("COLORTERM"));
-    refusal = Refusal(capabilities, term);
+    refusal = Refusal(capabilities, term, display);
+    // without colours, pixels still: a protocol asked for, or one that the
+    // terminal answers it has
+    Answers answers;
+    const Answers* answered = nullptr;
+    if (!refusal.empty() && PixelsOnly(capabilities) && picture != PictureRequest::Blocks) {
+        if (picture == PictureRequest::Auto) {
+            answers = AskBeforeTheShow(fd);
+            answered = &answers;
+        }
+        if (ChoosePicture(picture, answers, getenv("TERM_PROGRAM")) != PictureKind::Blocks) refusal.clear();
+    }
     if (!refusal.empty()) {
         close(fd);
         return nullptr;
@@ -571,7 +636,7 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities, picture);
+    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities, picture, answered);
 }
 
 }  // namespace terminal

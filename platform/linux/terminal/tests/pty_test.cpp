@@ -243,7 +243,9 @@ TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
         {{}, false, {}, false, false},
         {{"TERM=dumb"}, false, {}, false, false},
         {{"TERM=no-such-terminal"}, false, {}, false, false},
-        {{"TERM=vt100"}, false, {}, false, false},  // cursor addressing, no colours
+        // cursor addressing, no colours: asked whether it draws pixels
+        // (the test's terminal does not answer), then refused
+        {{"TERM=vt100"}, false, {}, false, false},
         {{"TERM=xterm"}, true, {"8"}, true, true},
         {{"TERM=linux"}, true, {"8"}, false, true},                  // the console has no alternate screen
         {{"TERM=rxvt-unicode"}, true, {"8", "bright"}, true, true},  // 88 colours: the 16 are used
@@ -262,7 +264,9 @@ TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
         ASSERT_TRUE(session.Start({QUAVERS_BINARY}, NoDisplay, set));
         if (!c.shows) {
             EXPECT_EQ(session.Wait(10), 1);
-            const std::string& out = session.output();
+            // after the questions, if any
+            const size_t asked = session.output().rfind("\x1b[c");
+            const std::string out = session.output().substr(asked == std::string::npos ? 0 : asked + 3);
             EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
             EXPECT_NE(out.find("quavers-render"), std::string::npos) << out;
             EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line (the terminal adds CR)

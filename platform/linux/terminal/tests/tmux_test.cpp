@@ -52,7 +52,8 @@ protected:
         // the pane's terminal as tmux describes it with 256 colours
         script << "ulimit -c 0\nexport TERM=" << term << "\n"
                << (terminfo.empty() ? std::string() : "export TERMINFO=" + terminfo + "\n") << "stty -g > "
-               << directory_ << "/before\n"
+               << directory_
+               << "/before\n"
                // the pane's title, which the program leaves as it is
                << "printf '\\033]2;" << PaneTitle << "\\033\\\\'\n"
                << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\"' " << QUAVERS_BINARY
