@@ -3,7 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "media/quoted.h"
+#include "platform/command_line/quoted.h"
 
 namespace terminal {
 
@@ -72,14 +72,7 @@ bool PixelsOnly(const Capabilities& capabilities) {
 }
 
 std::string Refusal(const Capabilities& capabilities, const char* term, bool display) {
-    // the value as the message shows it: quoted, and its start only
-    constexpr size_t Shown = 64;
-    std::string name = "TERM unset";
-    if (term && *term) {
-        const std::string value = term;
-        name = "TERM=" + pictures::Quoted(value.substr(0, Shown));
-        if (value.size() > Shown) name += "... (" + std::to_string(value.size()) + " bytes)";
-    }
+    const std::string name = term && *term ? "TERM=" + command_line::Quoted(term) : "TERM unset";
     std::string why;
     if (!capabilities.described)
         why = "this terminal's kind is unknown (" + name + ")";
