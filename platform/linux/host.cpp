@@ -67,12 +67,16 @@ namespace {
 // that signal's status.
 constexpr int64_t QuitGrace = 800000000;  // ns
 
+}  // namespace
+
 sigset_t HandledSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set, s);
     return set;
 }
+
+namespace {
 
 [[noreturn]] void EndBySignal(int signal) {
     terminal::RestoreTerminalNow();
