@@ -3,15 +3,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,12 +38,21 @@ constexpr char QuerySequence[] = "\x1b[?u\x1b[c";
 constexpr char PushKeyboard[] = "\x1b[>11u";
 constexpr char PopKeyboard[] = "\x1b[<u";
 
+// Ends whatever sequence a frame was cut short in: CAN cancels a control
+// sequence, and the ST after it ends a picture in a terminal that reads
+// CAN as part of the picture (mlterm does); elsewhere the ST does nothing.
+constexpr char CancelSequence[] = "\x18\x1b\\";
+
 // What a fatal signal's handler needs, set before the terminal changes:
 // the terminal, its settings and the bytes that put it back (with and
 // without the keyboard protocol).
 int crashFd = -1;
 termios crashSaved;
 char crashPlain[256], crashKitty[256];
+// null: nothing to put back; crashPlain or crashKitty: the terminal is
+// taken; Ended: the process is ending, and the terminal is never taken
+// again (a restore and a screen entering it at once cannot leave it taken)
+constexpr char Ended[] = "";
 std::atomic<const char*> crashRestore{nullptr};
 // the bytes that take a picture drawn in pixels away, written first
 char crashPicture[128];
@@ -73,29 +85,117 @@ bool Fatal(int signal) {
     }
 }
 
+// The restores under way (at most one writes; the others wait for it),
+// and the screen's writes under way (a restore waits for them, so that no
+// frame lands after its bytes).
+std::atomic<int> crashRestoring{0};
+std::atomic<int> crashWriters{0};
+
+// Waits, a millisecond at a time and at most a second, until no restore
+// is under way. Async-signal-safe.
+void AwaitRestore() {
+    for (int waited = 0; waited < 1000 && crashRestoring.load() > 0; ++waited) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+}
+
 // Puts the terminal back without waiting on it: the picture still queued
 // is discarded, a CAN ends a sequence cut short, the restoring bytes go
 // only as far as the terminal takes them, and typed input is dropped.
-// Async-signal-safe.
-void RestoreWithoutWaiting() {
-    const char* restore = crashRestore.exchange(nullptr);
-    if (!restore) return;
-    tcflush(crashFd, TCOFLUSH);
-    if (crashPictureSet.load()) {
-        const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
-        (void)cleared;
+// The first caller restores; any other, from any thread or handler,
+// returns only once that restore is complete. Every signal is blocked in
+// the calling thread meanwhile, so no handler interrupts a restore to
+// wait for it. final: the process ends after it. Async-signal-safe.
+void RestoreWithoutWaiting(bool final) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    crashRestoring.fetch_add(1);
+    const char* restore = crashRestore.load();
+    while (restore != Ended && !crashRestore.compare_exchange_weak(restore, final ? Ended : nullptr)) {
     }
-    const ssize_t ignored = write(crashFd, restore, strlen(restore));
-    (void)ignored;
-    tcflush(crashFd, TCIFLUSH);
-    tcsetattr(crashFd, TCSANOW, &crashSaved);
+    if (restore && restore != Ended) {
+        // a write of the screen's in another thread ends at once (the
+        // terminal is non-blocking); in this one it waits for nothing
+        for (int waited = 0; waited < 100 && crashWriters.load() > 0; ++waited) {
+            const timespec millisecond{0, 1000000};
+            nanosleep(&millisecond, nullptr);
+        }
+        tcflush(crashFd, TCOFLUSH);
+        const ssize_t cancelled = write(crashFd, CancelSequence, sizeof CancelSequence - 1);
+        (void)cancelled;
+        if (crashPictureSet.load()) {
+            const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
+            (void)cleared;
+        }
+        const ssize_t ignored = write(crashFd, restore, strlen(restore));
+        (void)ignored;
+        tcflush(crashFd, TCIFLUSH);
+        tcsetattr(crashFd, TCSANOW, &crashSaved);
+    }
+    crashRestoring.fetch_sub(1);
+    AwaitRestore();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Every signal is blocked while it runs (sa_mask), and it stays in place:
+// a second fatal signal, in this thread or another, comes here too and
+// waits for the restore under way instead of ending the process in the
+// middle of it. The default action is made current only afterwards; the
+// signal raised again is delivered when the handler returns.
 void OnFatal(int signal) {
-    RestoreWithoutWaiting();
-    // SA_RESETHAND made the default action current: it follows when the
-    // handler returns
+    RestoreWithoutWaiting(true);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
     raise(signal);
+}
+
+// Reads the terminal's answers to the start-up questions until the
+// device attributes come (every terminal answers those, in order) or
+// AnswerTimeoutNanoseconds pass. flush: writes what output it can,
+// returning whether some is still waiting.
+std::string AwaitAnswers(int fd, const std::function<bool()>& flush) {
+    std::string bytes;
+    bool writing = flush();
+    const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
+    for (;;) {
+        const int64_t left = deadline - pacing::MonotonicNow();
+        if (left <= 0) break;
+        pollfd p{fd, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+        const int ready = poll(&p, 1, static_cast<int>((left + 999999) / 1000000));
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+        writing = flush();
+        if (ready <= 0 || !(p.revents & POLLIN)) continue;
+        char chunk[512];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+        if (ReadAnswers(bytes).attributesSeen) break;
+    }
+    return bytes;
+}
+
+// For a terminal without colours, before the show: its answers, asked with
+// its input unechoed for the while.
+Answers AskBeforeTheShow(int fd) {
+    termios saved;
+    if (tcgetattr(fd, &saved) != 0) return Answers{};
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &quiet);
+    const std::string& queries = Queries(InsideMultiplexer(getenv("TMUX"), getenv("TERM")));
+    size_t written = 0;
+    const std::string bytes = AwaitAnswers(fd, [&] {
+        const ssize_t n = write(fd, queries.data() + written, queries.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        return written < queries.size();
+    });
+    tcsetattr(fd, TCSANOW, &saved);
+    return ReadAnswers(bytes);
 }
 
 template <size_t Size>
@@ -107,17 +207,18 @@ void CopyInto(char (&buffer)[Size], const std::string& text) {
 
 class TerminalScreen final : public runtime::Screen {
 public:
+    // answered: the answers to the start-up questions, when asked already
     TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities,
-                   PictureRequest request)
+                   PictureRequest request, const Answers* answered)
         : Screen(mailbox),
           fd_(fd),
           wakeRead_(wakeRead),
           wakeWrite_(wakeWrite),
           colours_(capabilities.colours),
-          request_(request) {
+          request_(request),
+          answered_(answered != nullptr),
+          answers_(answered ? *answered : Answers{}) {
         clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
-        // a CAN first: it cuts short any sequence that a frame was writing
-        // when a fatal signal came
         const std::string& clear = clear_;
         enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
         // without an alternate screen the picture is cleared away
@@ -128,8 +229,8 @@ public:
         restoreKitty_ = PopKeyboard + restore;
         // the shapes the terminal's font is expected to have
         blocks_.SetSymbols(ChooseSymbols(getenv("TERM"), getenv("QUAVERS_SYMBOLS")));
-        CopyInto(crashPlain, "\x18" + restorePlain_);
-        CopyInto(crashKitty, "\x18" + restoreKitty_);
+        CopyInto(crashPlain, restorePlain_);
+        CopyInto(crashKitty, restoreKitty_);
         for (int s = 1; s <= SIGRTMAX; ++s) {
             struct sigaction current {};
             if (!Fatal(s) || sigaction(s, nullptr, &current) != 0) continue;
@@ -224,7 +325,9 @@ private:
         case Input::KittyKeyboard:
             if (entered_ && !kitty_) {
                 kitty_ = true;
-                crashRestore.store(crashKitty);
+                // only while armed: a restore that has begun is not undone
+                const char* armed = crashPlain;
+                crashRestore.compare_exchange_strong(armed, crashKitty);
                 Send(PushKeyboard);
             }
             break;
@@ -247,8 +350,16 @@ private:
     }
 
     // Writes what the terminal takes now; the rest waits for the next
-    // turn of the loop, which never blocks in a write.
+    // turn of the loop, which never blocks in a write. Once the terminal
+    // is being put back nothing more is written.
     void Flush() {
+        crashWriters.fetch_add(1);
+        const char* armed = crashRestore.load();
+        if (armed == nullptr || armed == Ended) {
+            crashWriters.fetch_sub(1);
+            pending_.clear();
+            return;
+        }
         size_t done = 0;
         while (done < pending_.size()) {
             const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
@@ -265,6 +376,7 @@ private:
             }
         }
         pending_.erase(0, done);
+        crashWriters.fetch_sub(1);
     }
 
     // Bytes written to the terminal that it has not read yet (0 where the
@@ -298,7 +410,7 @@ private:
             kill(getpid(), SIGTTOU);
             return;
         }
-        if (tcgetattr(fd_, &saved_) != 0) return;
+        if (crashRestore.load() == Ended || tcgetattr(fd_, &saved_) != 0) return;
         termios raw = saved_;
         raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
@@ -306,11 +418,14 @@ private:
         raw.c_cc[VTIME] = 0;
         crashFd = fd_;
         crashSaved = saved_;
-        crashRestore.store(crashPlain);
+        const char* free = nullptr;
+        if (!crashRestore.compare_exchange_strong(free, crashPlain)) return;  // the process is ending
+        // signal characters flush nothing: the restoring bytes already
+        // written are never thrown away by a ^C or ^\ typed after them
+        raw.c_lflag |= NOFLSH;
         struct sigaction action {};
         action.sa_handler = OnFatal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
+        sigfillset(&action.sa_mask);
         previous_.resize(fatal_.size());
         for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
         // typed input before the show is dropped; output is not waited for
@@ -344,25 +459,21 @@ private:
             Send(QuerySequence);
             return;
         }
-        Send(Queries().c_str());
         std::string bytes;
-        const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
-        for (;;) {
-            const int64_t left = deadline - pacing::MonotonicNow();
-            if (left <= 0) break;
-            pollfd fd{fd_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
-            const int ready = poll(&fd, 1, static_cast<int>((left + 999999) / 1000000));
-            if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
-            Flush();
-            if (ready <= 0 || !(fd.revents & POLLIN)) continue;
-            char chunk[512];
-            const ssize_t n = read(fd_, chunk, sizeof chunk);
-            if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
-            if (ReadAnswers(bytes).attributesSeen) break;
+        if (answered_) {
+            Send(QuerySequence);
+        } else {
+            Send(Queries(InsideMultiplexer(getenv("TMUX"), term)).c_str());
+            bytes = AwaitAnswers(fd_, [this] {
+                Flush();
+                return !pending_.empty();
+            });
+            answers_ = ReadAnswers(bytes);
         }
-        answers_ = ReadAnswers(bytes);
         kind_ = ChoosePicture(request_, answers_, getenv("TERM_PROGRAM"));
         picture_ = MakePixelPicture(kind_);
+        if (picture_ && kind_ == PictureKind::Sixel && SixelDrawnWhole(term, getenv("MLTERM")))
+            picture_->DrawEveryFrameWhole();
         if (picture_) {
             CopyInto(crashPicture, picture_->Clear() + clear_);
             crashPictureSet.store(true);
@@ -378,23 +489,26 @@ private:
         if (!entered_) return;
         entered_ = false;
         frameWaiting_ = false;
-        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
         if (!Foreground()) {
             // stopped and continued in the background: the shell has the
             // terminal and its own settings in force
-            crashRestore.store(nullptr);
-            pending_.clear();
-            kitty_ = false;
-            return;
+            const char* armed = crashRestore.load();
+            while (armed != Ended && !crashRestore.compare_exchange_weak(armed, nullptr)) {
+            }
+            AwaitRestore();
+        } else {
+            // the picture still queued is discarded, and a sequence cut
+            // short is cancelled, before the terminal is put back (the
+            // picture in pixels taken away first); a fatal signal's
+            // handler that has begun a restore finishes it first. Nothing
+            // typed during the show is left to be read after it.
+            RestoreWithoutWaiting(false);
         }
-        // the picture still queued is discarded, and a sequence cut short
-        // is cancelled, before the terminal is put back (the picture in
-        // pixels taken away first)
-        crashRestore.store(kitty_ ? crashKitty : crashPlain);
         pending_.clear();
         kitty_ = false;
-        // nothing typed during the show is left to be read after it
-        RestoreWithoutWaiting();
+        // the handlers go only once the terminal is back: a fatal signal
+        // meanwhile still restores it first
+        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
     }
 
     void Suspend() {
@@ -462,6 +576,7 @@ private:
     host::ColourDepth colours_;
     PictureRequest request_;
     PictureKind kind_ = PictureKind::Blocks;
+    bool answered_;  // the answers came before the show
     Answers answers_;
     bool asked_ = false;                     // the terminal was asked what it draws
     std::unique_ptr<PixelPicture> picture_;  // null: the half blocks
@@ -486,10 +601,10 @@ private:
 
 }  // namespace
 
-void RestoreTerminalNow() { RestoreWithoutWaiting(); }
+void RestoreTerminalNow() { RestoreWithoutWaiting(true); }
 
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal,
-                                                    PictureRequest picture) {
+                                                    PictureRequest picture, bool display) {
     // non-blocking: the screen's loop never waits on the terminal
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
@@ -500,7 +615,18 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
     }
     const char* term = getenv("TERM");
     const Capabilities capabilities = ReadCapabilities(term, getenv("COLORTERM"));
-    refusal = Refusal(capabilities, term);
+    refusal = Refusal(capabilities, term, display);
+    // without colours, pixels still: a protocol asked for, or one that the
+    // terminal answers it has
+    Answers answers;
+    const Answers* answered = nullptr;
+    if (!refusal.empty() && PixelsOnly(capabilities) && picture != PictureRequest::Blocks) {
+        if (picture == PictureRequest::Auto) {
+            answers = AskBeforeTheShow(fd);
+            answered = &answers;
+        }
+        if (ChoosePicture(picture, answers, getenv("TERM_PROGRAM")) != PictureKind::Blocks) refusal.clear();
+    }
     if (!refusal.empty()) {
         close(fd);
         return nullptr;
@@ -510,7 +636,7 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities, picture);
+    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities, picture, answered);
 }
 
 }  // namespace terminal

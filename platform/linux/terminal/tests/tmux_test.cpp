@@ -1,8 +1,10 @@
 // The quavers program in a terminal (a tmux pane, with no display): what
 // the pane shows, how the show ends (Esc, Ctrl+C, SIGTERM, SIGHUP), that
 // other keys do not end it, that the terminal is left exactly as it was,
-// and that Ctrl+Z stops it cleanly and resuming draws the show again; at
-// 256, 16 and 8 colours, that every note stays visible and the banner white.
+// and that Ctrl+Z stops it cleanly and resuming draws the show again; that
+// the pane's title stays as it was (nothing is asked that tmux reads as a
+// title); at 256, 16 and 8 colours, that every note stays visible and the
+// banner white.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -21,6 +23,7 @@ namespace {
 
 const std::string FarewellLine = " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261";
 const std::string Credit = "Code: Pelwinke/QeLM";
+const std::string PaneTitle = "quavers-test-pane";
 // The pane shows block elements (U+2580..U+259F): the picture is drawn.
 bool Drawn(const std::string& pane) {
     for (size_t i = 0; i + 2 < pane.size(); ++i)
@@ -42,15 +45,20 @@ protected:
         std::filesystem::remove_all(directory_);
     }
 
-    // Starts the program in a 100 x 40 pane; redirect: its standard output
-    // goes to a file instead of the pane.
-    void Start(bool redirect, const std::string& term = "tmux-256color", const std::string& terminfo = "") {
+    // Starts the program (or another command, such as the held show) in a
+    // 100 x 40 pane; redirect: its standard output goes to a file instead
+    // of the pane.
+    void Start(bool redirect, const std::string& term = "tmux-256color", const std::string& terminfo = "",
+               const std::string& command = QUAVERS_BINARY) {
         std::ofstream script(directory_ + "/pane.sh");
         // the pane's terminal as tmux describes it with 256 colours
         script << "ulimit -c 0\nexport TERM=" << term << "\n"
                << (terminfo.empty() ? std::string() : "export TERMINFO=" + terminfo + "\n") << "stty -g > "
-               << directory_ << "/before\n"
-               << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\"' " << QUAVERS_BINARY
+               << directory_
+               << "/before\n"
+               // the pane's title, which the program leaves as it is
+               << "printf '\\033]2;" << PaneTitle << "\\033\\\\'\n"
+               << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\" \"$@\"' " << command
                << (redirect ? " > " + directory_ + "/stdout" : std::string()) << "\n"
                << "echo $? > " << directory_ << "/rc\n"
                << "stty -g > " << directory_ << "/after\n"
@@ -64,6 +72,7 @@ protected:
         ASSERT_GT(pid_, 0);
         EXPECT_EQ(Format("#{alternate_on}"), "1");
         EXPECT_EQ(Format("#{cursor_flag}"), "0");
+        EXPECT_EQ(Format("#{pane_title}"), PaneTitle) << "the pane's title was changed";
     }
 
     std::string Tmux(std::vector<std::string> arguments, int* code = nullptr) {
@@ -98,6 +107,7 @@ protected:
         EXPECT_EQ(quavers_test::ReadFile(directory_ + "/after"), quavers_test::ReadFile(directory_ + "/before"));
         EXPECT_EQ(Format("#{alternate_on}"), "0");
         EXPECT_EQ(Format("#{cursor_flag}"), "1");
+        EXPECT_EQ(Format("#{pane_title}"), PaneTitle) << "the pane's title was changed";
     }
 
     std::string directory_;
@@ -286,6 +296,9 @@ bool Hued(int64_t c) {
     return c >= 0 && std::max({r, g, b}) - std::min({r, g, b}) > 40;
 }
 
+// The frame the colour test holds the show at.
+constexpr uint32_t HeldFrame = 60;
+
 // What the show's frame has under each cell of a picture of w x h cells.
 struct CellSummary {
     std::vector<uint8_t> lit;     // the share of pixels not black, in 255ths
@@ -341,21 +354,23 @@ TEST_F(TmuxTest, AtEveryColourDepthEveryNoteStaysVisibleAndTheBannerWhite) {
             TearDown();
             SetUp();
         }
-        const double started = quavers_test::Now();
-        Start(false, c.term, c.terminfo);
-        // held still while the pane is read
-        quavers_test::Pause(1.0);
-        kill(pid_, SIGSTOP);
+        // the show held at one frame, whatever the machine's load: the
+        // pane then shows that frame and no other (a show read at a moment
+        // of the clock showed a different frame on a busy machine, some
+        // with notes turned dim enough to dither towards cyan)
+        Start(false, c.term, c.terminfo, std::string(HELD_SHOW_BINARY) + " " + std::to_string(HeldFrame) + " blocks");
+        // held: the same for 1.5 s (the show before it changes every frame)
         std::string pane, before;
+        int same = 0;
         ASSERT_TRUE(WaitFor(
             [&] {
                 before = pane;
+                quavers_test::Pause(0.5);
                 pane = Tmux({"capture-pane", "-e", "-p", "-N", "-t", "q"});
-                return pane == before;
+                same = pane == before ? same + 1 : 0;
+                return same >= 3;
             },
-            10));
-        const double seconds = quavers_test::Now() - started;
-        kill(pid_, SIGCONT);
+            60));
         Tmux({"send-keys", "-t", "q", "Escape"});
         ExpectRestored();
         EXPECT_NE(pane.find(c.sgr), std::string::npos) << "not in this depth's colours";
@@ -377,21 +392,22 @@ TEST_F(TmuxTest, AtEveryColourDepthEveryNoteStaysVisibleAndTheBannerWhite) {
             return at < line.size() ? line[at] : PaneCell{};
         };
 
-        // the frames of the show up to now, and the one the pane shows:
-        // the nearest in which cells are coloured
+        // the held frame, each frame taking the least step as the held
+        // show's do
         std::vector<CellSummary> frames;
         summaries = &frames;
         summaryWidth = w;
         summaryHeight = h;
         headless::Script script;
-        script.ticks = headless::RealtimeTicks(seconds + 2);
+        script.escFrame = HeldFrame;
         headless::Hooks hooks;
         hooks.present = Summarise;
         hooks.logEvents = false;
         headless::Run(script, hooks);
+        ASSERT_GE(frames.size(), static_cast<size_t>(HeldFrame));
         size_t best = 0;
         int fewest = w * h + 1;
-        for (size_t f = 0; f < frames.size(); ++f) {
+        for (size_t f = HeldFrame - 1; f < HeldFrame; ++f) {
             int differ = 0;
             for (int row = 0; row < h; ++row)
                 for (int column = 0; column < w; ++column) {
