@@ -68,6 +68,7 @@ void Prepare(const Script& s, const Hooks& h) {
     pendingTicks = 0;
     frameNumber = 0;
     ClearProgramState();
+    Board = s.board;
 }
 
 int Run(const Script& s, const Hooks& h) {
