@@ -448,24 +448,8 @@ int main(int argc, char** argv) {
     if (!HoldStandardDescriptors()) return 1;
     signal(SIGPIPE, SIG_IGN);
 
-    enum {
-        Ticks = 256,
-        Realtime,
-        Raw,
-        Png,
-        Gif,
-        Video,
-        VideoFormat,
-        Fps,
-        Scale,
-        Size,
-        Heap,
-        Quiet,
-        Version,
-        BoardNameOption,
-        BoardNumberOption,
-        Com
-    };
+    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version };
+    enum { BoardNameOption = Version + 1, BoardNumberOption, Com };
     // one row per option
     // clang-format off
     static const option options[] = {

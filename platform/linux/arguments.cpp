@@ -116,19 +116,8 @@ Parsed Refuse(const std::string& why) {
 }  // namespace
 
 Parsed ParseArguments(int argc, char** argv) {
-    enum {
-        Version = 256,
-        Window,
-        Terminal,
-        Fullscreen,
-        Scale,
-        Size,
-        TerminalPicture,
-        Root,
-        WindowId,
-        BoardNameOption,
-        BoardNumberOption
-    };
+    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId };
+    enum { BoardNameOption = WindowId + 1, BoardNumberOption };
     // one row per option
     // clang-format off
     static const option table[] = {
