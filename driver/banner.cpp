@@ -89,7 +89,7 @@ constexpr WideRows MakeWideRows() {
 constexpr WideRows WideGlyphRows = MakeWideRows();
 
 }  // namespace
-BoardTexts Board = DefaultBoard;
+constexpr BannerTable BannerTexts = DefaultBoard.bannerTexts;
 
 void DrawGlyph(uint16_t glyph, uint16_t x, uint16_t y, uint16_t scaleX, uint16_t scaleY) {
     if (glyph == 0) return;
@@ -138,15 +138,15 @@ void DrawBanner(uint8_t frameStep) {
     if (driverState.textTimer >= SwitchThreshold) {
         driverState.textTimer = 0;
         if (driverState.textNumber == 1) {
-            driverState.textStartX = Board.textStarts[1];
+            driverState.textStartX = TextStartOnShow(2);
             driverState.textNumber = 2;
         } else {
-            driverState.textStartX = Board.textStarts[0];
+            driverState.textStartX = TextStartOnShow(1);
             driverState.textNumber = 1;
         }
     }
     int16_t penX = driverState.textStartX;
-    const uint8_t* text = Board.bannerTexts.glyphs[driverState.textNumber - 1];
+    const uint8_t* text = BannerOnShow().glyphs[driverState.textNumber - 1];
     for (uint16_t k = 0; k < 12; ++k) {
         const uint8_t glyph = text[k];
         DrawGlyph(glyph, static_cast<uint16_t>(penX + 20), BannerTop, 2, 2);

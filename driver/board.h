@@ -1,6 +1,8 @@
 // The board the show advertises: its name and dial-up number, as the
 // banner's two texts with their pen starts and as the farewell line.
-// A host sets Board once, before StartUp; nothing changes it afterwards.
+// The driver reads the board on show through BannerOnShow,
+// TextStartOnShow and FarewellOnShow, in one of two forms (the end of
+// this file).
 #pragma once
 
 #include <stddef.h>
@@ -136,5 +138,19 @@ constexpr BoardTexts MakeBoard(const char* name, const char* number) {
 constexpr BoardTexts DefaultBoard = MakeBoard(BoardName, DialUpNumber);
 static_assert(DefaultBoard.textStarts[0] == 35 && DefaultBoard.textStarts[1] == 50, "the defaults keep their starts");
 
-// The board on show: DefaultBoard until a host sets its own, before StartUp.
-extern BoardTexts Board;
+// The default board as the program's own constants: the banner texts
+// (defined in driver/banner.cpp) and the farewell line.
+extern const BannerTable BannerTexts;
+constexpr FarewellText FarewellLine = DefaultBoard.farewellLine;
+
+// The board on show, one form per build:
+//   fixed     the default's, in the constants above and with its pen
+//             starts in the code: the DOS program, whose .COM
+//             quavers-render --com writes with another board by setting
+//             those bytes (its build defines QUAVERS_BOARD_FIXED);
+//   settable  Board, which a host sets before StartUp: every other host.
+#ifdef QUAVERS_BOARD_FIXED
+#include "driver/board_fixed.h"
+#else
+#include "driver/board_settable.h"
+#endif

@@ -20,7 +20,7 @@ struct DriverState {
     uint8_t frameStep;   // this frame's step
     int16_t textNumber;  // banner text on show, 1 or 2
     uint8_t textTimer;   // frame steps since the banner last switched
-    uint8_t textStartX;  // pen start of the banner text on show (Board.textStarts)
+    uint8_t textStartX;  // pen start of the banner text on show (TextStartOnShow)
 };
 extern DriverState driverState;
 
@@ -40,7 +40,7 @@ struct FontStrip {
 };
 extern const FontStrip FontBitmap;
 
-// The banner's two texts (Board.bannerTexts) are the board's: see board.h.
+// The banner's two texts (BannerOnShow) are the board's: see board.h.
 
 // The program entry: StartUp, RunFrames, ShutDown, ShowFarewell, then exit
 // code 0. Each host's main returns what this returns.

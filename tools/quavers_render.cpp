@@ -401,13 +401,11 @@ int OpenFailed(Outputs& out, const std::string& message) {
 // built with; 0, or 1 after a one-line complaint.
 int WriteCom(const std::string& path, const BoardTexts& board) {
 #if QUAVERS_DOS_IMAGE
-    std::vector<uint8_t> image(dos::ProgramImage, dos::ProgramImage + dos::ProgramImageSize);
-    const size_t at = dos::ProgramBoardOffset;
-    if (at + sizeof board > image.size() || memcmp(&image[at], &DefaultBoard, sizeof board) != 0) {
+    std::vector<uint8_t> image(dos::ProgramImageSize);
+    if (!dos::ProgramWithBoard(board, image.data())) {
         fprintf(stderr, "quavers-render: the built QUAVERS.COM holds no board where the build found it\n");
         return 1;
     }
-    memcpy(&image[at], &board, sizeof board);
     OutputFile file;
     std::string error;
     if (!file.Open(path, error)) {
