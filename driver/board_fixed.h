@@ -2,7 +2,8 @@
 // the banner texts in BannerTexts, the farewell line in FarewellLine and
 // the pen starts in the code as immediates. The DOS build finds where each
 // lies in the .COM (platform/dos/embed_com.cmake), so that quavers-render
-// --com can write the same program with another board.
+// --com can write the same program with another board. Included by
+// driver/board.h in the DOS program's build.
 #pragma once
 
 namespace {

@@ -1,5 +1,6 @@
 // The board on show is Board: DefaultBoard until a host sets its own,
-// once, before StartUp; nothing changes it afterwards.
+// once, before StartUp; nothing changes it afterwards. Included by
+// driver/board.h in every build but the DOS program's.
 #pragma once
 
 inline BoardTexts Board = DefaultBoard;
