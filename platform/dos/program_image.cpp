@@ -8,7 +8,7 @@ namespace {
 
 bool Holds(size_t offset, const void* bytes, size_t count) {
     return offset <= ProgramImageSize && count <= ProgramImageSize - offset &&
-           memcmp(ProgramImage + offset, bytes, count) == 0;
+        memcmp(ProgramImage + offset, bytes, count) == 0;
 }
 
 }  // namespace
