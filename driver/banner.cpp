@@ -58,33 +58,8 @@ constexpr FontStrip MakeFontStrip() {
     return strip;
 }
 
-constexpr uint8_t GlyphMinus = 38;
-constexpr uint8_t GlyphI = 9;
-constexpr uint8_t GlyphOne = 28;
-
-constexpr uint8_t GlyphOf(char ch) {
-    if (ch >= 'A' && ch <= 'Z') return static_cast<uint8_t>(ch - 'A' + 1);
-    if (ch >= '0' && ch <= '9') return static_cast<uint8_t>(ch - '0' + 27);
-    if (ch == '+') return 37;
-    if (ch == '-') return GlyphMinus;
-    if (ch == '(') return 39;
-    if (ch == ')') return 40;
-    return 0;
-}
-
-// Text 1 is the board's name between two minus signs; text 2 the dial-up
-// number, its twelfth glyph empty. Converted once, at compile time.
-constexpr BannerTable MakeBannerTexts() {
-    BannerTable t{};
-    t.glyphs[0][0] = GlyphMinus;
-    for (int k = 0; k < 10; ++k) t.glyphs[0][k + 1] = GlyphOf(BoardName[k]);
-    t.glyphs[0][11] = GlyphMinus;
-    for (int k = 0; k < 11; ++k) t.glyphs[1][k] = GlyphOf(DialUpNumber[k]);
-    t.glyphs[1][11] = 0;
-    return t;
-}
-
-static_assert(sizeof BoardName == 11, "the name fills glyphs 2 to 11");
+using board_detail::GlyphI;
+using board_detail::GlyphOne;
 
 constexpr uint8_t SwitchThreshold = 150;
 constexpr uint16_t BannerTop = 90;
@@ -114,7 +89,7 @@ constexpr WideRows MakeWideRows() {
 constexpr WideRows WideGlyphRows = MakeWideRows();
 
 }  // namespace
-constexpr BannerTable BannerTexts = MakeBannerTexts();
+constexpr BannerTable BannerTexts = DefaultBoard.bannerTexts;
 
 void DrawGlyph(uint16_t glyph, uint16_t x, uint16_t y, uint16_t scaleX, uint16_t scaleY) {
     if (glyph == 0) return;
@@ -163,15 +138,15 @@ void DrawBanner(uint8_t frameStep) {
     if (driverState.textTimer >= SwitchThreshold) {
         driverState.textTimer = 0;
         if (driverState.textNumber == 1) {
-            driverState.textStartX = 50;
+            driverState.textStartX = TextStartOnShow(2);
             driverState.textNumber = 2;
         } else {
-            driverState.textStartX = 35;
+            driverState.textStartX = TextStartOnShow(1);
             driverState.textNumber = 1;
         }
     }
     int16_t penX = driverState.textStartX;
-    const uint8_t* text = BannerTexts.glyphs[driverState.textNumber - 1];
+    const uint8_t* text = BannerOnShow().glyphs[driverState.textNumber - 1];
     for (uint16_t k = 0; k < 12; ++k) {
         const uint8_t glyph = text[k];
         DrawGlyph(glyph, static_cast<uint16_t>(penX + 20), BannerTop, 2, 2);

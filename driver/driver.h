@@ -5,41 +5,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "driver/board.h"
 #include "engine/engine.h"
 
 // The rows the frame cycle draws into: the notes are clipped to them and
 // the banner lies within them, so the rows above and below stay 0 in every
 // frame (a host may leave them out of clearing and presenting).
 constexpr uint16_t DrawnTop = 16, DrawnBottom = 183;
-
-// The board's dial-up number (four digits, a hyphen, six digits): the
-// banner's second text and the farewell line both come from it.
-constexpr char DialUpNumber[] = "0531-748261";
-static_assert(sizeof DialUpNumber == 12, "four digits, a hyphen, six digits");
-
-constexpr char BoardName[] = "QUENTOBRIX";
-constexpr char CreditLine[] = "Code: Pelwinke/QeLM";
-
-namespace driver_detail {
-struct FarewellText {
-    char text[80];
-};
-constexpr FarewellText MakeFarewellLine() {
-    FarewellText line{};
-    const char* head = " Now you've seen the notes, get them at: ";
-    size_t n = 0;
-    while (*head) line.text[n++] = *head++;
-    for (const char* p = BoardName; *p; ++p) line.text[n++] = *p;
-    line.text[n++] = ' ';
-    line.text[n++] = '-';
-    line.text[n++] = ' ';
-    for (const char* p = DialUpNumber; *p; ++p) line.text[n++] = *p;
-    return line;
-}
-}  // namespace driver_detail
-
-// " Now you've seen the notes, get them at: QUENTOBRIX - " and the number.
-constexpr driver_detail::FarewellText FarewellLine = driver_detail::MakeFarewellLine();
 
 // The animation state that lives from frame to frame.
 struct DriverState {
@@ -48,7 +20,7 @@ struct DriverState {
     uint8_t frameStep;   // this frame's step
     int16_t textNumber;  // banner text on show, 1 or 2
     uint8_t textTimer;   // frame steps since the banner last switched
-    uint8_t textStartX;  // pen start of the banner text on show, 35 or 50
+    uint8_t textStartX;  // pen start of the banner text on show (TextStartOnShow)
 };
 extern DriverState driverState;
 
@@ -68,12 +40,7 @@ struct FontStrip {
 };
 extern const FontStrip FontBitmap;
 
-// Glyph numbers of the two banner texts: glyphs[n - 1][k - 1] is glyph k
-// of text n (1..26 A-Z, 27..36 digits, 37 +, 38 -, 39 (, 40 ), 0 none).
-struct BannerTable {
-    uint8_t glyphs[2][12];
-};
-extern const BannerTable BannerTexts;
+// The banner's two texts (BannerOnShow) are the board's: see board.h.
 
 // The program entry: StartUp, RunFrames, ShutDown, ShowFarewell, then exit
 // code 0. Each host's main returns what this returns.

@@ -21,7 +21,7 @@ void StartUp() {
     SetDacEntry(255, 63, 63, 63);
     driverState.textNumber = 1;
     driverState.textTimer = 0;
-    driverState.textStartX = 35;
+    driverState.textStartX = TextStartOnShow(1);
     ResetTickStep(1);
 }
 
@@ -33,7 +33,7 @@ void ShutDown() {
 }
 
 void ShowFarewell() {
-    WriteTextLine(FarewellLine.text);
+    WriteTextLine(FarewellOnShow());
     for (uint8_t i = 0; i <= 5; ++i) SetDacEntry(i, 0, static_cast<uint8_t>(8 * i), static_cast<uint8_t>(2 * i));
     // the top row becomes a bar from green (colour 5) at the left to black
     // at the right, in steps of 15 columns, under bright white text

@@ -4,7 +4,9 @@
 # Hold Esc to end the show; the farewell stays on DOSBox's text screen
 # until you type EXIT (or close the window).
 #
-#   scripts/dos.sh
+#   scripts/dos.sh [--board-name NAME] [--board-number NUMBER]
+# With a board, the .COM is the one quavers-render --com writes for it
+# (docs/board.md).
 # QUAVERS_DOS_CYCLES sets DOSBox's speed ("fixed 20000" for a slow 386;
 # default max); QUAVERS_BUILD_DIR the build folder (default build/dos).
 set -euo pipefail
@@ -16,8 +18,12 @@ fi
 bash scripts/install-deps.sh base dos
 build=${QUAVERS_BUILD_DIR:-build/dos}
 cmake --preset release -B "$build" -DQUAVERS_DOS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quavers_dos
+cmake --build "$build" -j "$(nproc)" --target quavers_dos quavers-render
 com=$build/platform/dos/QUAVERS.COM
+if [ $# -gt 0 ]; then
+  "$build/tools/quavers-render" --com "$build/BOARD.COM" "$@"
+  com=$build/BOARD.COM
+fi
 echo "Built $com ($(stat -c %s "$com") bytes)" >&2
 
 source platform/dos/dosbox_session.sh

@@ -205,13 +205,13 @@ TEST(Farewell, ScreenCellByCell) {
 
 TEST(Banner, TextsDeriveFromTheBoardNameAndNumber) {
     const uint8_t text1[12] = {38, 17, 21, 5, 14, 20, 15, 2, 18, 9, 24, 38};
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(BannerTexts.glyphs[0][k], text1[k]) << "text 1 glyph " << k + 1;
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(DefaultBoard.bannerTexts.glyphs[0][k], text1[k]) << "text 1 glyph " << k + 1;
     for (int k = 0; k < 11; ++k) {
         const char ch = DialUpNumber[k];
         const int expected = ch == '-' ? 38 : 27 + (ch - '0');
-        EXPECT_EQ(BannerTexts.glyphs[1][k], expected) << "text 2 glyph " << k + 1;
+        EXPECT_EQ(DefaultBoard.bannerTexts.glyphs[1][k], expected) << "text 2 glyph " << k + 1;
     }
-    EXPECT_EQ(BannerTexts.glyphs[1][11], 0);
+    EXPECT_EQ(DefaultBoard.bannerTexts.glyphs[1][11], 0);
 }
 
 struct HeapCase {

@@ -29,6 +29,9 @@
 #include "platform/command_line/gnu_options.h"
 #include "platform/command_line/quoted.h"
 #include "platform/command_line/sizes.h"
+#if QUAVERS_DOS_IMAGE
+#include "platform/dos/program_image.h"
+#endif
 
 #ifndef QUAVERS_VERSION
 #error "QUAVERS_VERSION comes from the project's version"
@@ -39,7 +42,8 @@ namespace {
 const char Help[] =
     "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE]\n"
     "                      [--video FILE [--video-format FMT]] [--fps RATE] [--scale WxH | --size WxH]\n"
-    "                      [--heap BYTES] [--quiet]\n"
+    "                      [--heap BYTES] [--quiet] [--board-name NAME] [--board-number NUMBER]\n"
+    "       quavers-render --com FILE [--board-name NAME] [--board-number NUMBER]\n"
     "The show on a modelled PC with no screen, written to files. The farewell lines go to\n"
     "standard output as the program writes them.\n"
     "\n"
@@ -66,6 +70,11 @@ const char Help[] =
     "                      whole pixels, its colour exact.\n"
     "  --heap BYTES        memory the modelled PC offers, 0 to 655360 (default 655360)\n"
     "  --quiet             no progress bar on a terminal\n"
+    "  --board-name NAME   the board the show advertises: 1 to 10 of A-Z, 0-9, space, + - ( )\n"
+    "                      (lower case shown as upper case)\n"
+    "  --board-number NUMBER  its dial-up number: 1 to 11 of 0-9, space, + - ( )\n"
+    "  --com FILE          the show for DOS (QUAVERS.COM, for an 80386 with a VGA) with the\n"
+    "                      board's texts; without --ticks or --realtime, nothing else\n"
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
@@ -382,6 +391,38 @@ int OpenFailed(Outputs& out, const std::string& message) {
     return stopSignal != 0 ? Stopped(out) : CannotWrite(out, message);
 }
 
+// The DOS program with board's texts in place of the defaults it was
+// built with; 0, or 1 after a one-line complaint.
+int WriteCom(const std::string& path, const BoardTexts& board) {
+#if QUAVERS_DOS_IMAGE
+    std::vector<uint8_t> image(dos::ProgramImageSize);
+    if (!dos::ProgramWithBoard(board, image.data())) {
+        fprintf(stderr, "quavers-render: the built QUAVERS.COM holds no board where the build found it\n");
+        return 1;
+    }
+    OutputFile file;
+    std::string error;
+    if (!file.Open(path, error)) {
+        fprintf(stderr, "quavers-render: %s\n", OneLine(error).c_str());
+        return 1;
+    }
+    if (!WriteEvery(file.Descriptor(), image.data(), image.size())) {
+        fprintf(stderr, "quavers-render: cannot write %s: %s\n", Quoted(path).c_str(), strerror(errno));
+        return 1;
+    }
+    if (!file.Commit(error)) {
+        fprintf(stderr, "quavers-render: %s\n", OneLine(error).c_str());
+        return 1;
+    }
+    return 0;
+#else
+    (void)board;
+    fprintf(stderr, "quavers-render: cannot write %s: this build has no DOS program (build with -DQUAVERS_DOS=ON)\n",
+            Quoted(path).c_str());
+    return 1;
+#endif
+}
+
 // frame_NNNNNN.png (six digits or more): a name a PNG folder's frames take.
 bool IsFrameName(const std::string& name) {
     if (name.size() < 16 || name.compare(0, 6, "frame_") != 0 || name.compare(name.size() - 4, 4, ".png") != 0)
@@ -400,6 +441,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version };
+    enum { BoardNameOption = Version + 1, BoardNumberOption, Com };
     // one row per option
     // clang-format off
     static const option options[] = {
@@ -415,6 +457,9 @@ int main(int argc, char** argv) {
         {"size", required_argument, nullptr, Size},
         {"heap", required_argument, nullptr, Heap},
         {"quiet", no_argument, nullptr, Quiet},
+        {"board-name", required_argument, nullptr, BoardNameOption},
+        {"board-number", required_argument, nullptr, BoardNumberOption},
+        {"com", required_argument, nullptr, Com},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -436,7 +481,9 @@ int main(int argc, char** argv) {
     pc::RefreshRate rate;
     int scaleX = 0, scaleY = 0;
     pictures::PictureSize size;
-    std::string rawPath, pngDirectory, gifPath, videoPath;
+    std::string rawPath, pngDirectory, gifPath, videoPath, comPath;
+    const char* boardName = nullptr;
+    const char* boardNumber = nullptr;
     bool haveVideoFormat = false;
     pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
     opterr = 0;
@@ -520,9 +567,26 @@ int main(int argc, char** argv) {
             break;
         }
         case Quiet: quiet = true; break;
+        case BoardNameOption:
+            if (!BoardNameInRule(value))
+                return BadArguments("invalid --board-name " + Quoted(value) + ": " + BoardNameRule);
+            boardName = value;
+            break;
+        case BoardNumberOption:
+            if (!BoardNumberInRule(value))
+                return BadArguments("invalid --board-number " + Quoted(value) + ": " + BoardNumberRule);
+            boardNumber = value;
+            break;
+        case Com:
+            if (!comPath.empty()) return BadArguments("give --com once");
+            if (*value == 0 || strcmp(value, "-") == 0) return BadArguments("--com needs a file's name");
+            comPath = value;
+            break;
         }
     }
     if (optind < argc) return BadArguments("extra operand " + Quoted(argv[optind]));
+    script.board = MakeBoard(boardName, boardNumber);
+    if (!comPath.empty() && !haveTicks) return WriteCom(comPath, script.board);
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
     if (haveScale && haveSize) return BadArguments("give one of --scale and --size");
     if (haveScale) size = pictures::PictureSize{FrameWidth * scaleX, FrameHeight * scaleY};
@@ -578,6 +642,11 @@ int main(int argc, char** argv) {
                 return BadArguments(std::string(files[i].option) + " " + QuotedPath(files[i].path) +
                                     " falls among the frames of --png " + QuotedPath(pngDirectory));
         }
+    }
+
+    if (!comPath.empty()) {
+        const int written = WriteCom(comPath, script.board);
+        if (written != 0) return written;
     }
 
     // From here a stop signal ends the render cleanly: nothing unfinished

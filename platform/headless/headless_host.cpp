@@ -82,6 +82,7 @@ void Prepare(const Script& s, const Hooks& h) {
     host.Start(*machine, s, h);
     pc::PowerOn(*machine, host);
     ClearProgramState();
+    Board = s.board;
 }
 
 int Run(const Script& s, const Hooks& h) {

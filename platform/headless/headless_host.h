@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/board.h"
 #include "platform/pc/pc.h"
 
 namespace headless {
@@ -29,6 +30,8 @@ struct Script {
     uint32_t escFrame = 0;
     // Bytes the heap can give out, in 16-byte paragraphs as DOS does.
     uint32_t heapBytes = pc::ConventionalMemoryBytes;
+    // The board the show advertises.
+    BoardTexts board = DefaultBoard;
 };
 
 // Everything the program did, in order.

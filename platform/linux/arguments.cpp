@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "driver/board.h"
 #include "platform/command_line/gnu_options.h"
 #include "platform/command_line/quoted.h"
 #include "platform/command_line/sizes.h"
@@ -16,6 +17,7 @@ namespace linuxhost {
 const char Help[] =
     "Usage: quavers [--window | --terminal] [--fullscreen] [--scale N | --size WxH]\n"
     "               [--terminal-picture=auto|kitty|sixel|iterm2|blocks]\n"
+    "               [--board-name NAME] [--board-number NUMBER]\n"
     "       quavers --root | --window-id ID\n"
     "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
     "256 colours at the PC's own pace. In a window when there is a display\n"
@@ -34,6 +36,11 @@ const char Help[] =
     "                   how the terminal draws the picture: in its own pixels\n"
     "                   (kitty graphics, sixel, iTerm2 image) or with symbols;\n"
     "                   auto (the default) asks the terminal\n"
+    "  --board-name NAME\n"
+    "                   the board the show advertises: 1 to 10 of A-Z, 0-9, space,\n"
+    "                   + - ( ) (lower case shown as upper case)\n"
+    "  --board-number NUMBER\n"
+    "                   its dial-up number: 1 to 11 of 0-9, space, + - ( )\n"
     "  -h, --help       this help\n"
     "  --version        the version\n"
     "\n"
@@ -56,6 +63,8 @@ const char Help[] =
     "  TERM             the terminal's kind (terminfo): its colours and screens\n"
     "  COLORTERM        truecolor or 24bit: 24-bit colour in the terminal\n"
     "  QUAVERS_TERMINAL_PICTURE  as --terminal-picture, when that is not given\n"
+    "  QUAVERS_BOARD_NAME, QUAVERS_BOARD_NUMBER  as --board-name and --board-number,\n"
+    "                   when those are not given\n"
     "  XSCREENSAVER_WINDOW  the window a screen-saver daemon names: a screen-saver run\n"
     "  QUAVERS_SYMBOLS  halves, quadrants or sextants: the terminal's symbols\n"
     "                   below 24-bit colour\n"
@@ -94,6 +103,7 @@ Parsed Refuse(const std::string& why) {
 
 Parsed ParseArguments(int argc, char** argv) {
     enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId };
+    enum { BoardNameOption = WindowId + 1, BoardNumberOption };
     // one row per option
     // clang-format off
     static const option table[] = {
@@ -105,6 +115,8 @@ Parsed ParseArguments(int argc, char** argv) {
         {"terminal-picture", required_argument, nullptr, TerminalPicture},
         {"root", no_argument, nullptr, Root},
         {"window-id", required_argument, nullptr, WindowId},
+        {"board-name", required_argument, nullptr, BoardNameOption},
+        {"board-number", required_argument, nullptr, BoardNumberOption},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -127,6 +139,8 @@ Parsed ParseArguments(int argc, char** argv) {
     auto forTheShow = [&](const char* name) {
         if (!showOption) showOption = name;
     };
+    const char* boardName = nullptr;
+    const char* boardNumber = nullptr;
     optind = 0;  // from the start, whatever was read before
     opterr = 0;
     for (;;) {
@@ -175,6 +189,15 @@ Parsed ParseArguments(int argc, char** argv) {
             break;
         case Root: root = true; break;
         case WindowId: windowId = value; break;
+        case BoardNameOption:
+            if (!BoardNameInRule(value)) return Refuse("invalid --board-name " + Quoted(value) + ": " + BoardNameRule);
+            boardName = value;
+            break;
+        case BoardNumberOption:
+            if (!BoardNumberInRule(value))
+                return Refuse("invalid --board-number " + Quoted(value) + ": " + BoardNumberRule);
+            boardNumber = value;
+            break;
         default: return Refuse(gnu::OptionError(id, args, table));
         }
     }
@@ -203,6 +226,21 @@ Parsed ParseArguments(int argc, char** argv) {
             return Refuse(std::string("invalid ") + terminal::PictureEnvironment + " " + Quoted(environment) +
                           " (auto, kitty, sixel, iterm2 or blocks)");
     }
+    // a sysop's settings (the service passes them) when the options are not
+    // given; empty, as unset
+    if (!boardName) {
+        boardName = getenv("QUAVERS_BOARD_NAME");
+        if (boardName && !*boardName) boardName = nullptr;
+        if (boardName && !BoardNameInRule(boardName))
+            return Refuse(std::string("invalid QUAVERS_BOARD_NAME ") + Quoted(boardName) + ": " + BoardNameRule);
+    }
+    if (!boardNumber) {
+        boardNumber = getenv("QUAVERS_BOARD_NUMBER");
+        if (boardNumber && !*boardNumber) boardNumber = nullptr;
+        if (boardNumber && !BoardNumberInRule(boardNumber))
+            return Refuse(std::string("invalid QUAVERS_BOARD_NUMBER ") + Quoted(boardNumber) + ": " + BoardNumberRule);
+    }
+    o.board = MakeBoard(boardName, boardNumber);
     if (o.screen == "terminal" && (o.fullscreen || sized || scaled))
         return Refuse("--fullscreen, --scale and --size are for the window, not --terminal");
     return parsed;

@@ -90,6 +90,7 @@ ShowState& Show() { return *state; }
 int ShowState::Run(Screen& screen, const Options& options) {
     const double quitAfterSeconds = options.quitAfterSeconds;
     holdFrame = options.holdFrame;
+    Board = options.board;
     mailbox.Attach([](void* shown) { static_cast<Screen*>(shown)->Wake(); }, &screen);
     int exitCode = 0;
     std::thread show([&] {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "driver/board.h"
 #include "engine/frame.h"
 #include "platform/common/pacing.h"
 #include "platform/common/palette.h"
@@ -48,6 +49,8 @@ struct Options {
     // the screen stays that frame's (0: the show's own pace). The headless
     // host shows the same frame with an empty tick list.
     uint32_t holdFrame = 0;
+    // The board the show advertises (set before the show starts).
+    BoardTexts board = DefaultBoard;
 };
 
 struct Stats {

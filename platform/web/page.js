@@ -23,7 +23,8 @@
   const screen = document.getElementById("screen");
   const textScreen = document.getElementById("text");
   const touchHint = document.getElementById("touch-hint");
-  const askedPath = new URLSearchParams(location.search).get("path");
+  const address = new URLSearchParams(location.search);
+  const askedPath = address.get("path");
 
   // The frame's size and the text screen's, written in by the build from
   // the program's own (engine/frame.h, platform/common/vga.h).
@@ -527,6 +528,12 @@ void main() {
   };
   window.quavers = state;
 
+  // The board the address names (?name=...&number=...); the program keeps
+  // what its rule allows and shows its own for the rest.
+  function board() {
+    return { name: address.get("name"), number: address.get("number") };
+  }
+
   function ended(exitCode) {
     state.ended = true;
     state.exitCode = exitCode;
@@ -544,7 +551,7 @@ void main() {
   takeFocus();
 
   window.Module = {
-    page: { showPicture, showText, consoleLine, keyboard, ended },
+    page: { showPicture, showText, consoleLine, keyboard, ended, board },
     onRuntimeInitialized: () => {
       running = true;
     },

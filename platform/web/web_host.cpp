@@ -55,6 +55,23 @@ EM_JS(void, PageShowText, (const uint8_t* characters, const uint8_t* attributes,
 EM_JS(void, PageConsoleLine, (const char* text), { Module.page.consoleLine(UTF8ToString(text)); });
 EM_JS(void, PageKeyboard, (int installed), { Module.page.keyboard(installed != 0); });
 EM_JS(void, PageEnded, (int exitCode), { Module.page.ended(exitCode); });
+// The board the page's address names (?name=...&number=...): each written
+// into its buffer of size bytes, NUL-ended, cut short at size - 1; a
+// character past ASCII or a NUL as 0x01, which no rule lets through. An
+// empty buffer when the address has none.
+EM_JS(void, PageBoard, (char* name, char* number, int size), {
+    const board = Module.page.board();
+    const put = (text, at) => {
+        const length = Math.min(text.length, size - 1);
+        for (let i = 0; i < length; ++i) {
+            const code = text.charCodeAt(i);
+            HEAPU8[at + i] = code > 0 && code < 0x80 ? code : 1;
+        }
+        HEAPU8[at + length] = 0;
+    };
+    put(board.name || "", name);
+    put(board.number || "", number);
+});
 // clang-format on
 
 namespace {
@@ -223,7 +240,16 @@ EMSCRIPTEN_KEEPALIVE double quavers_work_ms() { return workMs; }
 
 }  // extern "C"
 
+// The board of the page's address; a value out of the rule is passed over
+// for the default's.
+BoardTexts AddressBoard() {
+    char name[16], number[16];
+    PageBoard(name, number, sizeof name);
+    return MakeBoard(BoardNameInRule(name) ? name : nullptr, BoardNumberInRule(number) ? number : nullptr);
+}
+
 int main() {
+    Board = AddressBoard();
     pc::PowerOn(machine, pageHost);
     UpdateAllRgba();
     showClock.Start(RealMicroseconds());

@@ -89,6 +89,11 @@ grep -q '<screensaver name="quavers"' "$prefix/share/xscreensaver/config/quavers
   fail "quavers.xml does not name quavers"
 grep -q '<command arg="--root"/>' "$prefix/share/xscreensaver/config/quavers.xml" ||
   fail "quavers.xml does not pass --root"
+# and its two text fields set the board
+for option in --board-name --board-number; do
+  grep -q "<string id=\"[a-z]*\" _label=\"[^\"]*\" arg=\"$option %\"/>" "$prefix/share/xscreensaver/config/quavers.xml" ||
+    fail "quavers.xml has no text field for $option"
+done
 # Each icon is the size its folder says, with an alpha channel.
 for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%wx%h %[channels]' "$prefix/share/icons/hicolor/${size}x${size}/apps/quavers.png")

@@ -19,6 +19,10 @@
 #                      the sine table but not the cosine table.
 #   low_memory_image   LOADFIX first leaves too little for the program's own
 #                      data and stack.
+#   board_show, board_farewell_screen
+#                      the same two with the .COM that quavers-render --com
+#                      writes for a board of the test's own: its banner in
+#                      the screenshots, its name and number in the farewell.
 # The low-memory runs must print the run-time error 203 line and exit with
 # 203. Its location is the code segment and the offset just past the
 # failing call to GetMem (in StartUp, resp. InitAngleTables), or the offset
@@ -52,6 +56,14 @@ fail() {
 }
 
 export SDL_AUDIODRIVER=dummy
+
+# The board of the show (none: the program's own) and the .COM with it.
+board=()
+use_board() {
+  board=(--board-name "$1" --board-number "$2")
+  "$render" --com "$work/BOARD.COM" "${board[@]}" || { fail "quavers-render --com failed"; return 1; }
+  com=$work/BOARD.COM
+}
 
 # new_session NAME: a fresh folder with the two programs and RUN.BAT begun.
 new_session() {
@@ -234,7 +246,7 @@ run_with_keyboard() {
 
 # The farewell's lines as the headless host writes them (CR LF ended).
 expected_output() {
-  "$render" --ticks 0 >"$work/expected.txt" 2>"$work/render.log" || { fail "quavers-render failed"; return 1; }
+  "$render" --ticks 0 "${board[@]}" >"$work/expected.txt" 2>"$work/render.log" || { fail "quavers-render failed"; return 1; }
 }
 
 show() {
@@ -258,7 +270,7 @@ show() {
   check_probes "$dir"
   local captures=("$dir"/capture/*.png) verdicts status
   if [ ${#captures[@]} -eq 2 ] && [ -f "${captures[0]}" ]; then
-    verdicts=$("$frameMatch" --nearest "${captures[@]}")
+    verdicts=$("$frameMatch" --nearest "${board[@]}" "${captures[@]}")
     status=$?
     echo "$verdicts"
     [ $status -eq 0 ] && [ "$(grep -c ': MATCH$' <<<"$verdicts")" -eq 2 ] ||
@@ -326,6 +338,9 @@ farewell_screen() {
 case "$scenario" in
   show) show ;;
   farewell_screen) farewell_screen ;;
+  # a name with a space and a narrow glyph, a number with + and spaces
+  board_show) use_board "my (bbs) 1" "+49 30 1234" && show ;;
+  board_farewell_screen) use_board "my (bbs) 1" "+49 30 1234" && farewell_screen ;;
   low_memory_frame) low_memory 2000 _Z7StartUpv ;;
   # after the frame buffer (4000 + 1) the sine table (128 + 1) fits and
   # the cosine table (128) does not: 4129 .. 4257 free paragraphs

@@ -1,12 +1,12 @@
 // quavers-dos-frame-match: do screenshots of the DOS build show frames
 // that the headless host draws?
 //
-//   quavers-dos-frame-match [--nearest] CAPTURE.png...
+//   quavers-dos-frame-match [--nearest] [--board-name NAME] [--board-number NUMBER] CAPTURE.png...
 //
 // Each CAPTURE.png is a 320 x 200 picture with an 8-bit palette, as
 // DOSBox's S3 machine captures the graphics mode. The tool searches every
 // state a frame can show: angleY a multiple of 8 (0..1016), wavePhase
-// 0..255 and either banner text. A capture matches when one state gives the
+// 0..255 and either banner text (of the board named, else the default's). A capture matches when one state gives the
 // same palette index in every pixel and its palette is the show's start-up
 // palette. One line per capture tells the state it matched, or that none
 // did (with --nearest: the state with the fewest differing pixels). Exit
@@ -79,7 +79,7 @@ int PaletteMismatches(const Capture& capture) {
 
 void SetBanner(int text) {
     driverState.textNumber = static_cast<int16_t>(text);
-    driverState.textStartX = static_cast<uint8_t>(text == 1 ? 35 : 50);
+    driverState.textStartX = Board.textStarts[text - 1];
     driverState.textTimer = 0;
 }
 
@@ -114,17 +114,31 @@ struct Search {
 
 int main(int argc, char** argv) {
     bool nearest = false;
+    const char* boardName = nullptr;
+    const char* boardNumber = nullptr;
     std::vector<Search> searches;
     for (int a = 1; a < argc; ++a) {
         if (strcmp(argv[a], "--nearest") == 0) {
             nearest = true;
             continue;
         }
+        const bool name = strcmp(argv[a], "--board-name") == 0, number = strcmp(argv[a], "--board-number") == 0;
+        if ((name || number) && a + 1 < argc) {
+            const char* value = argv[++a];
+            if (name ? !BoardNameInRule(value) : !BoardNumberInRule(value)) {
+                fprintf(stderr, "quavers-dos-frame-match: invalid %s\n", argv[a - 1]);
+                return 2;
+            }
+            (name ? boardName : boardNumber) = value;
+            continue;
+        }
         searches.emplace_back();
         searches.back().path = argv[a];
     }
     if (searches.empty()) {
-        fprintf(stderr, "usage: quavers-dos-frame-match [--nearest] CAPTURE.png...\n");
+        fprintf(stderr,
+                "usage: quavers-dos-frame-match [--nearest] [--board-name NAME] [--board-number NUMBER] "
+                "CAPTURE.png...\n");
         return 2;
     }
     for (Search& search : searches) {
@@ -140,6 +154,7 @@ int main(int argc, char** argv) {
     headless::Script script;
     script.ticks = {0};
     script.escFrame = 1;
+    script.board = MakeBoard(boardName, boardNumber);
     if (headless::Run(script) != 0) {
         fprintf(stderr, "quavers-dos-frame-match: the headless run failed\n");
         return 2;

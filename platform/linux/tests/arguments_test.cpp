@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -166,6 +167,74 @@ TEST(ArgumentsPicture, OptionThenEnvironmentThenAuto) {
     EXPECT_EQ(refused.message,
               "quavers: invalid QUAVERS_TERMINAL_PICTURE 'png' (auto, kitty, sixel, iterm2 or blocks)\n"
               "Try 'quavers --help' for more information.\n");
+}
+
+// A board's name and number: the option, else the variable (empty as
+// unset), else the default; a value out of the rule in either is refused
+// with its source and what is allowed.
+struct BoardCase {
+    std::vector<std::string> arguments;
+    const char* name;    // QUAVERS_BOARD_NAME, null: unset
+    const char* number;  // QUAVERS_BOARD_NUMBER, null: unset
+    const char* expectName;
+    const char* expectNumber;  // null: the default's
+    std::string complaint;     // empty: runs
+};
+
+TEST(ArgumentsBoard, OptionThenEnvironmentThenDefault) {
+    const std::string name = "1 to 10 characters of A-Z, 0-9, space, + - ( )";
+    const std::string number = "1 to 11 characters of 0-9, space, + - ( )";
+    const BoardCase cases[] = {
+        {{}, nullptr, nullptr, nullptr, nullptr, ""},
+        {{}, "", "", nullptr, nullptr, ""},
+        {{"--board-name", "my bbs"}, nullptr, nullptr, "my bbs", nullptr, ""},
+        {{"--board-number=555-1234"}, nullptr, nullptr, nullptr, "555-1234", ""},
+        {{"--board-name=A", "--board-number", "+1 (2)"}, nullptr, nullptr, "A", "+1 (2)", ""},
+        {{}, "SYSOP BBS", "0800 123", "SYSOP BBS", "0800 123", ""},
+        {{"--board-name", "OURS"}, "THEIRS", "99", "OURS", "99", ""},
+        {{"--board-number", "12"}, "THEIRS", "99", "THEIRS", "12", ""},
+        // the option wins over a bad variable, which is then not read
+        {{"--board-name", "OURS"}, "B\xC3\x84", nullptr, "OURS", nullptr, ""},
+        {{"--board-name", ""}, nullptr, nullptr, nullptr, nullptr, "invalid --board-name '': " + name},
+        {{"--board-name", "ABCDEFGHIJK"},
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         "invalid --board-name 'ABCDEFGHIJK': " + name},
+        {{"--board-name", "\x1B[2J"}, nullptr, nullptr, nullptr, nullptr, "invalid --board-name '\\x1B[2J': " + name},
+        {{"--board-number", "555-CALL"},
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         "invalid --board-number '555-CALL': " + number},
+        {{"--board-number", "123456789012"},
+         nullptr,
+         nullptr,
+         nullptr,
+         nullptr,
+         "invalid --board-number '123456789012': " + number},
+        {{}, "A\tB", nullptr, nullptr, nullptr, "invalid QUAVERS_BOARD_NAME 'A\\tB': " + name},
+        {{}, nullptr, "5\n5", nullptr, nullptr, "invalid QUAVERS_BOARD_NUMBER '5\\n5': " + number},
+    };
+    for (const BoardCase& c : cases) {
+        c.name ? setenv("QUAVERS_BOARD_NAME", c.name, 1) : unsetenv("QUAVERS_BOARD_NAME");
+        c.number ? setenv("QUAVERS_BOARD_NUMBER", c.number, 1) : unsetenv("QUAVERS_BOARD_NUMBER");
+        const Parsed parsed = Parse(c.arguments);
+        if (!c.complaint.empty()) {
+            EXPECT_EQ(static_cast<int>(parsed.action), static_cast<int>(Action::Refuse)) << c.complaint;
+            EXPECT_EQ(parsed.exitCode, 2);
+            EXPECT_EQ(parsed.message, "quavers: " + c.complaint + "\nTry 'quavers --help' for more information.\n");
+            continue;
+        }
+        ASSERT_EQ(static_cast<int>(parsed.action), static_cast<int>(Action::Run)) << parsed.message;
+        const BoardTexts expected = MakeBoard(c.expectName, c.expectNumber);
+        EXPECT_EQ(memcmp(&parsed.options.board, &expected, sizeof expected), 0)
+            << parsed.options.board.farewellLine.text << " / " << expected.farewellLine.text;
+    }
+    unsetenv("QUAVERS_BOARD_NAME");
+    unsetenv("QUAVERS_BOARD_NUMBER");
 }
 
 // A screen-saver run: --window-id first, then XSCREENSAVER_WINDOW (unless

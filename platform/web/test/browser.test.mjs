@@ -5,6 +5,8 @@
 //   QUAVERS_TEXT1     a headless frame (64000 palette indices) showing banner text 1
 //   QUAVERS_TEXT2     the same for banner text 2
 //   QUAVERS_FAREWELL  the headless run's standard output: the farewell lines
+//   QUAVERS_BOARD_TEXT1, QUAVERS_BOARD_TEXT2, QUAVERS_BOARD_FAREWELL
+//                     the same for the board "MY BBS", "555-1234"
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -20,10 +22,12 @@ let browser;
 let server;
 let masks;
 let farewell;
+let board;
 
 before(async () => {
   site = need("QUAVERS_SITE");
   ({ masks, farewell } = loadExpected());
+  board = loadExpected("QUAVERS_BOARD_");
   server = await serve(site);
   browser = await launch();
 });
@@ -234,6 +238,33 @@ test("a press and its release in one batch of events still end the show", async 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A board in the address: both banner texts and the farewell are the
+// board's; values out of the rule are passed over for the show's own.
+for (const c of [
+  { what: "the board in the address", query: "quavers.html?name=My%20BBS&number=555-1234", own: false },
+  { what: "values out of the rule", query: "?name=%C3%84RGER&number=555-1234-5678%0A", own: true },
+]) {
+  test(`${c.what}: its banner texts and farewell`, async () => {
+    const expected = c.own ? { masks, farewell } : board;
+    const { page, messages, problems } = await openShow({ width: 640, height: 480 }, 1, { query: c.query });
+    const seen = new Set();
+    // text 2 comes after 150 steps, at most about 8 s
+    for (let tries = 0; tries < 60 && seen.size < 2; ++tries) {
+      await waitForMoreFrames(page, 20);
+      seen.add(checkShown(await readPicture(page), expected.masks));
+    }
+    assert.deepEqual([...seen].sort(), [1, 2]);
+    await page.keyboard.down("Escape");
+    await page.waitForFunction(() => window.quavers.ended, null, { timeout: 10000 });
+    await page.keyboard.up("Escape");
+    assert.equal(await page.evaluate(() => window.quavers.exitCode), 0);
+    assert.deepEqual(messages, expected.farewell);
+    checkTextScreen(await page.evaluate(readTextScreen), expected.farewell);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+}
 
 // Touches through Chromium's input pipeline, as a touch screen gives them.
 const touchSessions = new WeakMap();

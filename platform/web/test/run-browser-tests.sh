@@ -22,11 +22,18 @@ trap 'rm -rf "$work"' EXIT
 # straight to text 2.
 timeout 60 "$render" --ticks 0 --raw "$work/text1.raw" >"$work/farewell.txt"
 timeout 60 "$render" --ticks 149 --raw "$work/text2.raw" >/dev/null
+# the same for the board that a test names in the page's address
+board=(--board-name "MY BBS" --board-number "555-1234")
+timeout 60 "$render" --ticks 0 --raw "$work/board1.raw" "${board[@]}" >"$work/board-farewell.txt"
+timeout 60 "$render" --ticks 149 --raw "$work/board2.raw" "${board[@]}" >/dev/null
 
 export QUAVERS_SITE="$build/site"
 export QUAVERS_TEXT1="$work/text1.raw"
 export QUAVERS_TEXT2="$work/text2.raw"
 export QUAVERS_FAREWELL="$work/farewell.txt"
+export QUAVERS_BOARD_TEXT1="$work/board1.raw"
+export QUAVERS_BOARD_TEXT2="$work/board2.raw"
+export QUAVERS_BOARD_FAREWELL="$work/board-farewell.txt"
 cd "$web"
 # one file, whose tests node:test runs one after the other (as on Node 18,
 # which has no --test-concurrency)

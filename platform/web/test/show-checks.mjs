@@ -25,10 +25,10 @@ function whiteMask(file) {
 }
 
 // The two banner masks and the three farewell lines.
-export function loadExpected() {
-  const masks = [whiteMask(need("QUAVERS_TEXT1")), whiteMask(need("QUAVERS_TEXT2"))];
+export function loadExpected(prefix = "QUAVERS_") {
+  const masks = [whiteMask(need(prefix + "TEXT1")), whiteMask(need(prefix + "TEXT2"))];
   assert.ok(masks[0].some((v) => v) && masks[1].some((v) => v), "the headless frames show no banner");
-  const farewell = fs.readFileSync(need("QUAVERS_FAREWELL"), "latin1").split("\r\n");
+  const farewell = fs.readFileSync(need(prefix + "FAREWELL"), "latin1").split("\r\n");
   assert.equal(farewell.pop(), "", "the farewell does not end with CR LF");
   assert.equal(farewell.length, 3);
   return { masks, farewell };

@@ -111,7 +111,8 @@ protected:
     // window shows its background, then the graphics mode's black. False
     // (with a failure naming what the last look found) when no look shows
     // a frame within seconds.
-    bool ShowsTheShow(Drawable drawable, int x0, int y0, double seconds = 20) {
+    bool ShowsTheShow(Drawable drawable, int x0, int y0, double seconds = 20,
+                      const show_reference::Reference& expected = show_reference::Expected()) {
         const double end = quavers_test::Now() + seconds;
         int looks = 0;
         std::string found;
@@ -121,7 +122,7 @@ protected:
                 ADD_FAILURE() << "no picture of the window";
                 return false;
             }
-            const show_reference::Look look = show_reference::LookAt(image, 0, 0);
+            const show_reference::Look look = show_reference::LookAt(image, 0, 0, expected);
             XDestroyImage(image);
             ++looks;
             found = show_reference::Verdict(look);
@@ -212,6 +213,15 @@ TEST_F(SaverTest, DrawsTheShowsFramesIntoTheWindowNamed) {
         windows_.pop_back();
         XSync(x_, False);
     }
+}
+
+// The board from the daemon's settings (its two text fields become the
+// options): the banner is the board's.
+TEST_F(SaverTest, DrawsTheBoardItsSettingsName) {
+    const Window window = MakeWindow(100, 100, 1600, 1200);
+    Start({"--root", "--board-name", "MY BBS", "--board-number", "555-1234"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0, 20, show_reference::ReferenceFor(MakeBoard("MY BBS", "555-1234"))));
+    ExpectQuietEnd(SIGTERM);
 }
 
 // --root without a window named: the screen's root window (on a server

@@ -322,4 +322,18 @@ TEST(StaleDisplay, TheShowFallsBackToTheTerminal) {
     EXPECT_NE(session.output().find(Farewell), std::string::npos);
 }
 
+// The board a service's settings file names, passed in the environment:
+// the show in the terminal says it in its farewell.
+TEST(TerminalBoard, TheSettingsBoardIsTheFarewells) {
+    pty::Session session;
+    ASSERT_TRUE(session.Start(
+        {QUAVERS_BINARY}, NoDisplay,
+        {"TERM=xterm-256color", "LANG=C.UTF-8", "QUAVERS_BOARD_NAME=my bbs", "QUAVERS_BOARD_NUMBER=555-1234"}));
+    ASSERT_TRUE(session.WaitForText(HalfBlock, 20)) << session.output();
+    session.Type("\x1b");
+    EXPECT_EQ(session.Wait(10), 0);
+    EXPECT_NE(session.output().find("get them at: MY BBS - 555-1234"), std::string::npos) << session.output();
+    EXPECT_EQ(session.output().find(Farewell), std::string::npos);
+}
+
 }  // namespace

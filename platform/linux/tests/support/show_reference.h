@@ -30,23 +30,28 @@ inline void Capture(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t,
                            static_cast<uint32_t>(vga::Scale6To8(palette[i][1])) << 8 | vga::Scale6To8(palette[i][2]));
 }
 
+// The show's reference for a board.
+inline Reference ReferenceFor(const BoardTexts& board) {
+    Reference r;
+    for (int text = 1; text <= 2; ++text) {
+        headless::Script script;
+        script.board = board;
+        script.ticks = {text == 1 ? 0u : 149u};  // a step of 150 switches to text 2
+        std::pair<std::vector<uint8_t>, std::set<uint32_t>> shot;
+        headless::Hooks hooks;
+        hooks.present = Capture;
+        hooks.user = &shot;
+        headless::Run(script, hooks);
+        std::vector<uint8_t>& mask = text == 1 ? r.text1 : r.text2;
+        for (uint8_t p : shot.first) mask.push_back(p == 255 ? 1 : 0);
+        r.palette = shot.second;
+    }
+    return r;
+}
+
+// The show's own board.
 inline const Reference& Expected() {
-    static Reference reference = [] {
-        Reference r;
-        for (int text = 1; text <= 2; ++text) {
-            headless::Script script;
-            script.ticks = {text == 1 ? 0u : 149u};  // a step of 150 switches to text 2
-            std::pair<std::vector<uint8_t>, std::set<uint32_t>> shot;
-            headless::Hooks hooks;
-            hooks.present = Capture;
-            hooks.user = &shot;
-            headless::Run(script, hooks);
-            std::vector<uint8_t>& mask = text == 1 ? r.text1 : r.text2;
-            for (uint8_t p : shot.first) mask.push_back(p == 255 ? 1 : 0);
-            r.palette = shot.second;
-        }
-        return r;
-    }();
+    static const Reference reference = ReferenceFor(DefaultBoard);
     return reference;
 }
 
@@ -59,8 +64,7 @@ struct Look {
     std::string blurred;              // the first block that is not one colour
 };
 
-inline Look LookAt(XImage* image, int x0, int y0) {
-    const Reference& expected = Expected();
+inline Look LookAt(XImage* image, int x0, int y0, const Reference& expected = Expected()) {
     Look look;
     for (int row = 0; row < 1200; ++row)
         for (int column = 0; column < 1600; ++column) {
