@@ -397,14 +397,38 @@ bool IsFrameName(const std::string& name) {
     return true;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    // Before any output is opened: an output must never land on 0 to 2,
-    // and a reader of standard output that goes away must not end the run.
-    if (!HoldStandardDescriptors()) return 1;
-    signal(SIGPIPE, SIG_IGN);
+// What the command line asks for.
+struct Options {
+    headless::Script script;
+    bool quiet = false;
+    bool haveRate = false;
+    pc::RefreshRate rate;
+    bool sized = false;  // --scale or --size given
+    int scaleX = 0, scaleY = 0;
+    pictures::PictureSize size;
+    std::string rawPath, pngDirectory, gifPath, videoPath;
+    bool haveVideoFormat = false;
+    pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
+    bool toStandardOutput = false;  // one output is '-'
+};
 
+// The run goes on (no exit code yet).
+constexpr int Continue = -1;
+
+int PrintToStandardOutput(const char* text) {
+    fputs(text, stdout);
+    fflush(stdout);
+    if (ferror(stdout)) {
+        fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// Reads the options one by one: Continue, or the exit code of --help,
+// --version or a bad argument.
+int ReadOptions(int argc, char** argv, Options& o) {
     enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version };
     // one row per option
     // clang-format off
@@ -427,24 +451,11 @@ int main(int argc, char** argv) {
     };
     // clang-format on
     auto nameOf = [&](int id) -> std::string {
-        for (const option* o = options; o->name; ++o)
-            if (o->val == id) return std::string("--") + o->name;
+        for (const option* p = options; p->name; ++p)
+            if (p->val == id) return std::string("--") + p->name;
         return std::string("-") + static_cast<char>(id);
     };
-    // getopt_long's complaints name the program, not the path that started it
-    std::vector<char*> arguments(argv, argv + argc);
-    char programName[] = "quavers-render";
-    if (argc > 0) arguments[0] = programName;
-    argv = arguments.data();
-
-    headless::Script script;
-    bool haveTicks = false, quiet = false, haveRate = false, haveScale = false, haveSize = false;
-    pc::RefreshRate rate;
-    int scaleX = 0, scaleY = 0;
-    pictures::PictureSize size;
-    std::string rawPath, pngDirectory, gifPath, videoPath;
-    bool haveVideoFormat = false;
-    pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
+    bool haveTicks = false, haveScale = false, haveSize = false;
     opterr = 0;
     for (;;) {
         const int id = getopt_long(argc, argv, ":h", options, nullptr);
@@ -452,37 +463,23 @@ int main(int argc, char** argv) {
         if (id == '?' || id == ':') return BadArguments(gnu::OptionError(id, argv, options));
         const char* value = optarg;
         switch (id) {
-        case 'h':
-            fputs(Help, stdout);
-            fflush(stdout);
-            if (ferror(stdout)) {
-                fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
-                return 1;
-            }
-            return 0;
-        case Version:
-            printf("quavers-render %s\n", QUAVERS_VERSION);
-            fflush(stdout);
-            if (ferror(stdout)) {
-                fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
-                return 1;
-            }
-            return 0;
+        case 'h': return PrintToStandardOutput(Help);
+        case Version: return PrintToStandardOutput((std::string("quavers-render ") + QUAVERS_VERSION + "\n").c_str());
         case Ticks:
         case Realtime:
             if (haveTicks) return BadArguments("give one of --ticks and --realtime, once");
             haveTicks = true;
             if (id == Ticks) {
                 std::string error;
-                if (!headless::ParseTickList(value, script.ticks, error))
+                if (!headless::ParseTickList(value, o.script.ticks, error))
                     return BadArguments("invalid tick list " + Quoted(value) + ": " + error);
             } else {
                 char* end = nullptr;
                 const double seconds = strtod(value, &end);
                 if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
                     return BadArguments("invalid time " + Quoted(value) + ": seconds, more than 0 and at most 86400");
-                script.ticks = headless::RealtimeTicks(seconds);
-                if (script.ticks.empty())
+                o.script.ticks = headless::RealtimeTicks(seconds);
+                if (o.script.ticks.empty())
                     return BadArguments("invalid time " + Quoted(value) + ": too short for one frame");
             }
             break;
@@ -490,30 +487,30 @@ int main(int argc, char** argv) {
         case Png:
         case Gif:
         case Video: {
-            std::string& path = id == Raw ? rawPath : id == Png ? pngDirectory : id == Gif ? gifPath : videoPath;
+            std::string& path = id == Raw ? o.rawPath : id == Png ? o.pngDirectory : id == Gif ? o.gifPath : o.videoPath;
             if (!path.empty()) return BadArguments("give " + nameOf(id) + " once");
             if (*value == 0) return BadArguments(nameOf(id) + " needs a name");
             path = value;
             break;
         }
         case VideoFormat:
-            if (strchr(value, '.') || !pictures::VideoFormatOf(std::string("-.") + value, videoFormat))
+            if (strchr(value, '.') || !pictures::VideoFormatOf(std::string("-.") + value, o.videoFormat))
                 return BadArguments("invalid video format " + Quoted(value) + ": mkv, mp4 or webm");
-            haveVideoFormat = true;
+            o.haveVideoFormat = true;
             break;
         case Fps:
-            if (!ParseRate(value, rate))
+            if (!ParseRate(value, o.rate))
                 return BadArguments("invalid rate " + Quoted(value) +
                                     ": frames a second, 1 to 240, at most 3 decimals");
-            haveRate = true;
+            o.haveRate = true;
             break;
         case Scale:
-            if (!ParseScale(value, scaleX, scaleY))
+            if (!ParseScale(value, o.scaleX, o.scaleY))
                 return BadArguments("invalid scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
             haveScale = true;
             break;
         case Size:
-            if (!ParseSize(value, size))
+            if (!ParseSize(value, o.size))
                 return BadArguments("invalid size " + Quoted(value) + ": WxH pixels, 320x200 to 3840x2400");
             haveSize = true;
             break;
@@ -522,86 +519,90 @@ int main(int argc, char** argv) {
             const unsigned long bytes = strtoul(value, &end, 10);
             if (*value < '0' || *value > '9' || *end != 0 || bytes > 655360)
                 return BadArguments("invalid heap " + Quoted(value) + ": bytes, 0 to 655360");
-            script.heapBytes = static_cast<uint32_t>(bytes);
+            o.script.heapBytes = static_cast<uint32_t>(bytes);
             break;
         }
-        case Quiet: quiet = true; break;
+        case Quiet: o.quiet = true; break;
         }
     }
     if (optind < argc) return BadArguments("extra operand " + Quoted(argv[optind]));
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
     if (haveScale && haveSize) return BadArguments("give one of --scale and --size");
-    if (haveScale) size = pictures::PictureSize{FrameWidth * scaleX, FrameHeight * scaleY};
-    if (haveSize && !videoPath.empty()) {
-        if (size.width % FrameWidth != 0 || size.height % FrameHeight != 0)
-            return BadArguments("--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+    if (haveScale) o.size = pictures::PictureSize{FrameWidth * o.scaleX, FrameHeight * o.scaleY};
+    if (haveSize && !o.videoPath.empty()) {
+        if (o.size.width % FrameWidth != 0 || o.size.height % FrameHeight != 0)
+            return BadArguments("--size " + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) +
                                 ": a video's size is a whole multiple of 320 x 200");
-        scaleX = size.width / FrameWidth;
-        scaleY = size.height / FrameHeight;
+        o.scaleX = o.size.width / FrameWidth;
+        o.scaleY = o.size.height / FrameHeight;
     }
-    const bool sized = haveScale || haveSize;
-    if (haveRate && gifPath.empty() && videoPath.empty())
+    o.sized = haveScale || haveSize;
+    return Continue;
+}
+
+// The options together: Continue, or exit code 2 for a combination that
+// cannot be made.
+int CheckOptions(Options& o) {
+    if (o.haveRate && o.gifPath.empty() && o.videoPath.empty())
         return BadArguments("--fps sets the rate of --gif or --video");
-    if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
+    if (o.haveRate && !o.gifPath.empty() && o.rate.refreshes > 50 * o.rate.seconds)
         return BadArguments("--fps: a GIF plays at most 50 frames a second (browsers slow down shorter delays)");
 
     // "-": standard output, for one output that can stream; the farewell
     // then goes to standard error
-    const int toStandardOutput = (rawPath == "-") + (gifPath == "-") + (videoPath == "-");
-    if (pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
+    const int toStandardOutput = (o.rawPath == "-") + (o.gifPath == "-") + (o.videoPath == "-");
+    if (o.pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
     if (toStandardOutput > 1) return BadArguments("only one output may be '-' (standard output)");
     if (toStandardOutput && isatty(1))
         return BadArguments("standard output is a terminal: pipe it into a program, or name a file");
-    if (haveVideoFormat && videoPath != "-")
+    o.toStandardOutput = toStandardOutput != 0;
+    if (o.haveVideoFormat && o.videoPath != "-")
         return BadArguments("--video-format is for --video -: a file's name picks its format");
-    if (!videoPath.empty() && videoPath != "-" && !pictures::VideoFormatOf(videoPath, videoFormat))
-        return BadArguments("--video " + Quoted(videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
+    if (!o.videoPath.empty() && o.videoPath != "-" && !pictures::VideoFormatOf(o.videoPath, o.videoFormat))
+        return BadArguments("--video " + Quoted(o.videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
 
     // Two outputs on one file would write over each other: an existing
     // file is known by its device and inode, a new one by its resolved
     // name; a PNG folder holds its frame names.
-    {
-        struct Named {
-            const char* option;
-            const std::string& path;
-        };
-        const Named files[] = {{"--raw", rawPath}, {"--gif", gifPath}, {"--video", videoPath}};
-        for (size_t i = 0; i < 3; ++i) {
-            if (files[i].path.empty() || files[i].path == "-") continue;
-            const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
-            for (size_t j = i + 1; j < 3; ++j)
-                if (!files[j].path.empty() && files[j].path != "-" &&
-                    pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
-                    return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
-                                        Quoted(files[j].path));
-            if (pngDirectory.empty()) continue;
-            const pictures::OutputPlace folder = pictures::PlaceOf(pngDirectory);
-            const std::string& resolved = place.resolved;
-            const size_t slash = resolved.rfind('/');
-            const bool inFolder = slash != std::string::npos && IsFrameName(resolved.substr(slash + 1)) &&
-                pictures::SamePlace(pictures::PlaceOf(slash == 0 ? "/" : resolved.substr(0, slash)), folder);
-            if (pictures::SamePlace(place, folder) || inFolder)
-                return BadArguments(std::string(files[i].option) + " " + Quoted(files[i].path) +
-                                    " falls among the frames of --png " + Quoted(pngDirectory));
-        }
+    struct Named {
+        const char* option;
+        const std::string& path;
+    };
+    const Named files[] = {{"--raw", o.rawPath}, {"--gif", o.gifPath}, {"--video", o.videoPath}};
+    for (size_t i = 0; i < 3; ++i) {
+        if (files[i].path.empty() || files[i].path == "-") continue;
+        const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
+        for (size_t j = i + 1; j < 3; ++j)
+            if (!files[j].path.empty() && files[j].path != "-" &&
+                pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
+                return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
+                                    Quoted(files[j].path));
+        if (o.pngDirectory.empty()) continue;
+        const pictures::OutputPlace folder = pictures::PlaceOf(o.pngDirectory);
+        const std::string& resolved = place.resolved;
+        const size_t slash = resolved.rfind('/');
+        const bool inFolder = slash != std::string::npos && IsFrameName(resolved.substr(slash + 1)) &&
+            pictures::SamePlace(pictures::PlaceOf(slash == 0 ? "/" : resolved.substr(0, slash)), folder);
+        if (pictures::SamePlace(place, folder) || inFolder)
+            return BadArguments(std::string(files[i].option) + " " + Quoted(files[i].path) +
+                                " falls among the frames of --png " + Quoted(o.pngDirectory));
     }
+    return Continue;
+}
 
-    // From here a stop signal ends the render cleanly: nothing unfinished
-    // is left.
-    CatchStopSignals();
-    Outputs out;
-    if (toStandardOutput) out.farewellFd = 2;
-    // Every output is opened before the first frame; the video first: it
-    // refuses before opening its file.
-    if (!videoPath.empty()) {
+// Opens every output before the first frame; the video first: it refuses
+// before opening its file. Continue, or the exit code of a failure.
+int OpenOutputs(const Options& o, Outputs& out) {
+    if (o.toStandardOutput) out.farewellFd = 2;
+    if (!o.videoPath.empty()) {
         pictures::VideoSettings settings;
-        settings.scaleX = scaleX;
-        settings.scaleY = scaleY;
-        out.videoAtPcRate = !haveRate;
-        out.videoRate = rate;
-        if (haveRate) {
-            settings.rateFrames = static_cast<int>(rate.refreshes);
-            settings.rateSeconds = static_cast<int>(rate.seconds);
+        settings.scaleX = o.scaleX;
+        settings.scaleY = o.scaleY;
+        out.videoAtPcRate = !o.haveRate;
+        out.videoRate = o.rate;
+        if (o.haveRate) {
+            settings.rateFrames = static_cast<int>(o.rate.refreshes);
+            settings.rateSeconds = static_cast<int>(o.rate.seconds);
         } else {
             // one frame per retrace: 25175000 / 359200 = 125875 / 1796 a second
             static_assert(pc::DotClockHz / 200 * 200 == pc::DotClockHz &&
@@ -609,79 +610,86 @@ int main(int argc, char** argv) {
             settings.rateFrames = static_cast<int>(pc::DotClockHz / 200);
             settings.rateSeconds = static_cast<int>(pc::RetraceDots / 200);
         }
-        if (videoPath == "-") {
+        if (o.videoPath == "-") {
             settings.standardOutput = true;
-            settings.format = videoFormat;
+            settings.format = o.videoFormat;
         } else {
-            if (!out.videoFile.Open(videoPath, out.error)) return OpenFailed(out, out.error);
+            if (!out.videoFile.Open(o.videoPath, out.error)) return OpenFailed(out, out.error);
             settings.writeName = out.videoFile.WriteName();
         }
         settings.interrupted = StopAsked;
-        if (!out.video.Open(videoPath, settings, out.error)) return OpenFailed(out, out.error);
+        if (!out.video.Open(o.videoPath, settings, out.error)) return OpenFailed(out, out.error);
         out.videoOpen = true;
     }
-    if (!gifPath.empty()) {
-        out.gifRate = haveRate ? rate : pc::RefreshRate{50, 1};
-        if (!(gifPath == "-" ? out.gifFile.OpenStandardOutput(out.error) : out.gifFile.Open(gifPath, out.error)))
+    if (!o.gifPath.empty()) {
+        out.gifRate = o.haveRate ? o.rate : pc::RefreshRate{50, 1};
+        if (!(o.gifPath == "-" ? out.gifFile.OpenStandardOutput(out.error) : out.gifFile.Open(o.gifPath, out.error)))
             return OpenFailed(out, out.error);
-        if (!out.gif.Open(out.gifFile.Release(), gifPath, sized ? size : pictures::DefaultGifSize, out.error))
+        if (!out.gif.Open(out.gifFile.Release(), o.gifPath, o.sized ? o.size : pictures::DefaultGifSize, out.error))
             return OpenFailed(out, out.error);
         out.gifOpen = true;
     }
-    if (!rawPath.empty()) {
-        out.rawPath = rawPath;
-        if (sized && (size.width != FrameWidth || size.height != FrameHeight)) {
-            out.rawBlocks = std::make_unique<pictures::PixelBlocks>(size);
-            out.rawFrame.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
+    if (!o.rawPath.empty()) {
+        out.rawPath = o.rawPath;
+        if (o.sized && (o.size.width != FrameWidth || o.size.height != FrameHeight)) {
+            out.rawBlocks = std::make_unique<pictures::PixelBlocks>(o.size);
+            out.rawFrame.assign(static_cast<size_t>(o.size.width) * static_cast<size_t>(o.size.height), 0);
         }
-        if (!(rawPath == "-" ? out.raw.OpenStandardOutput(out.error) : out.raw.Open(rawPath, out.error)))
+        if (!(o.rawPath == "-" ? out.raw.OpenStandardOutput(out.error) : out.raw.Open(o.rawPath, out.error)))
             return OpenFailed(out, out.error);
     }
-    if (!pngDirectory.empty()) {
-        const std::string named = "cannot write " + Quoted(pngDirectory) + ": ";
+    if (!o.pngDirectory.empty()) {
+        const std::string named = "cannot write " + Quoted(o.pngDirectory) + ": ";
         struct stat info;
-        if (stat(pngDirectory.c_str(), &info) != 0) {
-            if (mkdir(pngDirectory.c_str(), 0777) != 0) return OpenFailed(out, named + strerror(errno));
+        if (stat(o.pngDirectory.c_str(), &info) != 0) {
+            if (mkdir(o.pngDirectory.c_str(), 0777) != 0) return OpenFailed(out, named + strerror(errno));
             out.pngDirectoryMade = true;
         }
-        out.pngDirectory = pngDirectory;
-        out.pngSize = sized ? size : pictures::DefaultPngSize;
-        if (stat(pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        out.pngDirectory = o.pngDirectory;
+        out.pngSize = o.sized ? o.size : pictures::DefaultPngSize;
+        if (stat(o.pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return OpenFailed(out, named + "not a directory");
         // the frames can be made there: one is tried and removed
         std::string probe;
-        const int fd = pictures::CreateBeside(pngDirectory + "/frame_000001.png", probe);
+        const int fd = pictures::CreateBeside(o.pngDirectory + "/frame_000001.png", probe);
         if (fd < 0) return OpenFailed(out, named + strerror(errno));
         close(fd);
         unlink(probe.c_str());
     }
     if (stopSignal != 0) return Stopped(out);
+    return Continue;
+}
 
-    const uint64_t total = script.escFrame != 0 ? script.escFrame : script.ticks.size();
-    out.progress.Start(!quiet && isatty(2), total);
+// Runs the show, each frame to every output: Continue with the program's
+// exit code in code, or the exit code of a failed write or a stop.
+int RunFrames(const Options& o, Outputs& out, int& code) {
+    const uint64_t total = o.script.escFrame != 0 ? o.script.escFrame : o.script.ticks.size();
+    out.progress.Start(!o.quiet && isatty(2), total);
     headless::Hooks hooks;
     hooks.present = OnPresent;
     hooks.output = OnOutput;
     hooks.user = &out;
     hooks.logEvents = false;  // the log would grow with every frame
-    int code = 0;
     if (setjmp(out.stop) == 0) {
-        code = headless::Run(script, hooks);
+        code = headless::Run(o.script, hooks);
     } else {
         return OpenFailed(out, out.error);
     }
     out.progress.Erase();
     if (stopSignal != 0) return Stopped(out);
+    return Continue;
+}
 
+// Puts each output that is complete in place; one that fails is removed
+// and named. The exit code: the program's, or 1 when anything failed.
+int FinishOutputs(const Options& o, Outputs& out, int code) {
     bool failed = false;
     auto report = [&](const std::string& message) {
         fprintf(stderr, "quavers-render: %s\n", OneLine(message).c_str());
         failed = true;
     };
-    // Each output that is complete is put in place; one that fails is
-    // removed and named.
     std::string error;
-    const bool rawDone = !rawPath.empty();
+    const bool rawDone = !o.rawPath.empty();
     bool gifDone = false, videoDone = false;
     if (out.gifOpen) {
         gifDone = out.gif.Close(pc::BeatNearest(out.framesShown, 100), error);
@@ -689,7 +697,7 @@ int main(int argc, char** argv) {
     }
     if (out.videoOpen && out.framesShown == 0) {
         out.video.Discard();
-        report("cannot write " + Quoted(videoPath) + ": no frame was shown");
+        report("cannot write " + Quoted(o.videoPath) + ": no frame was shown");
     } else if (out.videoOpen) {
         videoDone = out.video.Close(error);
         if (!videoDone) report(error);
@@ -707,4 +715,35 @@ int main(int argc, char** argv) {
                out.outputError);
     if (failed && code == 0) code = 1;
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any output is opened: an output must never land on 0 to 2,
+    // and a reader of standard output that goes away must not end the run.
+    if (!HoldStandardDescriptors()) return 1;
+    signal(SIGPIPE, SIG_IGN);
+
+    // getopt_long's complaints name the program, not the path that started it
+    std::vector<char*> arguments(argv, argv + argc);
+    char programName[] = "quavers-render";
+    if (argc > 0) arguments[0] = programName;
+    argv = arguments.data();
+
+    Options options;
+    int status = ReadOptions(argc, argv, options);
+    if (status == Continue) status = CheckOptions(options);
+    if (status != Continue) return status;
+
+    // From here a stop signal ends the render cleanly: nothing unfinished
+    // is left.
+    CatchStopSignals();
+    Outputs out;
+    status = OpenOutputs(options, out);
+    if (status != Continue) return status;
+    int code = 0;
+    status = RunFrames(options, out, code);
+    if (status != Continue) return status;
+    return FinishOutputs(options, out, code);
 }
