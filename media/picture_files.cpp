@@ -1,6 +1,5 @@
 #include "media/picture_files.h"
 
-#include <gif_lib.h>
 #include <png.h>
 #include <string.h>
 
@@ -106,9 +105,6 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     return g.output.Commit(error);
 }
 
-// The shortest delay that browsers play as written, in hundredths.
-constexpr uint64_t ShortestDelay = 2;
-
 }  // namespace
 
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*palette)[3],
@@ -138,165 +134,6 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int hei
 
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
     return WritePng(path, rgba, width, height, PNG_COLOR_TYPE_RGBA, nullptr, 0, 0, nullptr, error);
-}
-
-GifWriter::~GifWriter() { Discard(); }
-
-void GifWriter::Discard() {
-    if (!file_) return;
-    // what is still buffered is given up: closing must not wait on a FIFO
-    // or a device that takes nothing more
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags != -1) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-    int code = 0;
-    EGifCloseFile(static_cast<GifFileType*>(file_), &code);
-    file_ = nullptr;
-}
-
-bool GifWriter::Open(int fd, const std::string& name, PictureSize size, std::string& error) {
-    Discard();
-    path_ = name;
-    if (!SizeAllowed(size)) {
-        close(fd);
-        error = "cannot write " + Quoted(name) + ": no GIF of " + std::to_string(size.width) + " x " +
-            std::to_string(size.height);
-        return false;
-    }
-    blocks_ = PixelBlocks(size);
-    row_.assign(static_cast<size_t>(size.width), 0);
-    int code = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &code);
-    if (!gif) {
-        close(fd);
-        error = "cannot write " + Quoted(name) + ": " + GifErrorString(code);
-        return false;
-    }
-    file_ = gif;
-    fd_ = fd;
-    EGifSetGifVersion(gif, true);
-    held_.reserve(2);
-    return true;
-}
-
-bool GifWriter::Fail(std::string& error) {
-    GifFileType* gif = static_cast<GifFileType*>(file_);
-    error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(gif->Error));
-    return false;
-}
-
-bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uint64_t start, std::string& error) {
-    if (!held_.empty() && start < held_.back().start + ShortestDelay) {
-        // too soon after the last one: it takes that one's place
-        memcpy(held_.back().pixels.data(), pixels, Width * Height);
-        memcpy(held_.back().palette, palette, sizeof held_.back().palette);
-        return true;
-    }
-    if (held_.size() == 2) {
-        // the older frame's delay is known now
-        if (!Write(held_[0], held_[1].start - held_[0].start, error)) return false;
-        std::swap(held_[0], held_[1]);
-        held_.pop_back();
-    }
-    held_.emplace_back();
-    Held& frame = held_.back();
-    frame.pixels.assign(pixels, pixels + Width * Height);
-    memcpy(frame.palette, palette, sizeof frame.palette);
-    frame.start = start;
-    return true;
-}
-
-bool GifWriter::Close(uint64_t end, std::string& error) {
-    if (!file_) return true;
-    if (held_.empty() && written_ == 0) {
-        error = "cannot write " + Quoted(path_) + ": no frame was shown";
-        Discard();
-        return false;
-    }
-    // a last frame too short to play as written gives its time to the one before
-    if (held_.size() == 2 && end < held_[1].start + ShortestDelay) held_.pop_back();
-    for (size_t i = 0; i < held_.size(); ++i) {
-        const uint64_t until = i + 1 < held_.size() ? held_[i + 1].start : end;
-        const uint64_t delay = until > held_[i].start + ShortestDelay ? until - held_[i].start : ShortestDelay;
-        if (!Write(held_[i], delay, error)) {
-            Discard();
-            return false;
-        }
-    }
-    held_.clear();
-    int code = 0;
-    errno = 0;
-    const int closed = EGifCloseFile(static_cast<GifFileType*>(file_), &code);
-    file_ = nullptr;
-    if (closed == GIF_ERROR) {
-        error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(code));
-        return false;
-    }
-    return true;
-}
-
-bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
-    GifFileType* gif = static_cast<GifFileType*>(file_);
-    const uint8_t* pixels = frame.pixels.data();
-    const uint8_t(*palette)[3] = frame.palette;
-    errno = 0;
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i].Red = vga::Scale6To8(palette[i][0]);
-        colours[i].Green = vga::Scale6To8(palette[i][1]);
-        colours[i].Blue = vga::Scale6To8(palette[i][2]);
-    }
-    int left = 0, top = 0, right = Width - 1, bottom = Height - 1;
-    bool localColours = false;
-    if (written_ == 0) {
-        ColorMapObject* map = GifMakeMapObject(256, colours);
-        const int put = EGifPutScreenDesc(gif, blocks_.width(), blocks_.height(), 8, 0, map);
-        GifFreeMapObject(map);
-        if (put == GIF_ERROR) return Fail(error);
-        memcpy(globalPalette_, palette, sizeof globalPalette_);
-        const uint8_t loop[3] = {1, 0, 0};  // loop for ever
-        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
-            return Fail(error);
-        previous_.assign(pixels, pixels + Width * Height);
-    } else {
-        localColours = memcmp(globalPalette_, palette, sizeof globalPalette_) != 0;
-        // the rectangle that changed; an unchanged frame still stores one pixel
-        left = Width, top = Height, right = -1, bottom = -1;
-        for (int y = 0; y < Height; ++y)
-            for (int x = 0; x < Width; ++x)
-                if (pixels[y * Width + x] != previous_[y * Width + x]) {
-                    if (x < left) left = x;
-                    if (x > right) right = x;
-                    if (y < top) top = y;
-                    bottom = y;
-                }
-        if (localColours) {
-            left = 0, top = 0, right = Width - 1, bottom = Height - 1;
-        } else if (right < 0) {
-            left = 0, top = 0, right = 0, bottom = 0;
-        }
-        memcpy(previous_.data(), pixels, Width * Height);
-    }
-    if (delay > 0xFFFF) delay = 0xFFFF;
-    // disposal 1: leave the frame in place for the next one to draw over
-    const uint8_t control[4] = {1 << 2, static_cast<uint8_t>(delay & 0xFF), static_cast<uint8_t>(delay >> 8), 0};
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) return Fail(error);
-    // the rectangle in the enlarged picture: every output pixel of the
-    // frame pixels in it
-    const int outLeft = blocks_.FirstColumn(left), outRight = blocks_.FirstColumn(right + 1) - 1;
-    const int outTop = blocks_.FirstRow(top), outBottom = blocks_.FirstRow(bottom + 1) - 1;
-    ColorMapObject* localMap = localColours ? GifMakeMapObject(256, colours) : nullptr;
-    const int put =
-        EGifPutImageDesc(gif, outLeft, outTop, outRight - outLeft + 1, outBottom - outTop + 1, false, localMap);
-    if (localMap) GifFreeMapObject(localMap);
-    if (put == GIF_ERROR) return Fail(error);
-    for (int y = outTop; y <= outBottom; ++y) {
-        blocks_.Row(pixels, y, row_.data());
-        if (EGifPutLine(gif, row_.data() + outLeft, outRight - outLeft + 1) == GIF_ERROR) return Fail(error);
-    }
-    ++written_;
-    return true;
 }
 
 }  // namespace pictures

@@ -135,23 +135,11 @@ bool HoldStandardDescriptors() {
     return true;
 }
 
+bool StopSignalled() { return stopSignal != 0; }
+
 // Writes every byte; false with errno set on the first failure.
 bool WriteEvery(int fd, const void* data, size_t count) {
-    const char* bytes = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            if (stopSignal != 0) return false;
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return pictures::WriteEvery(fd, data, count, StopSignalled);
 }
 
 // "50", "29.97", "70.086": a rate of 1 to 240 frames a second with at most
