@@ -299,14 +299,18 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     }
 
     // the shortest of a few codings: which of an unchanged pixel's two
-    // symbols to follow first, and whether a table that codes worse than
-    // when it filled is kept or cleared (measured on the show: clearing
-    // as soon as the table fills wins most frames; keeping the table
-    // never wins, clearing earlier neither)
+    // symbols to follow first, and whether a full table is cleared at once
+    // or kept while it codes about as well as when it filled. Measured on
+    // the default 10 s GIF: clearing at once wins most frames, keeping the
+    // table while it codes within 4 or 10 % saves 0.4 % more; keeping it
+    // to the end, clearing before the table fills, interlacing and
+    // choosing shorter runs (one step of lookahead) all came out larger.
     static const LzwChoice Choices[] = {
         {ClearPolicy::WhenFull, false, 0, 64},
         {ClearPolicy::WhenFull, true, 0, 64},
         {ClearPolicy::OnDecline, true, 10, 64},
+        {ClearPolicy::OnDecline, true, 4, 64},
+        {ClearPolicy::OnDecline, false, 4, 64},
     };
     bestCodes_.clear();
     for (const LzwChoice& choice : Choices) {
