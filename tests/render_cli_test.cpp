@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--ticks", "0", "--s", "2x2"},
                      2,
                      false,
-                     "quavers-render: option '--s' is ambiguous; possibilities: '--scale' '--size'"},
+                     "quavers-render: option '--s' is ambiguous; possibilities: '--scale' '--size' '--still'"},
         ArgumentCase{{"--ticks", "0", "stray"}, 2, false, "quavers-render: extra operand 'stray'"},
         ArgumentCase{{"--ticks", "x"}, 2, false, "quavers-render: invalid tick list 'x': .*"},
         ArgumentCase{{"--ticks", "1,"}, 2, false, "quavers-render: invalid tick list '1,': .*"},
@@ -243,6 +243,25 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      false,
                      "quavers-render: --png '-': the frames go to a folder, not to standard output"},
+        // a picture's name given to the folder option: the hint names --still
+        ArgumentCase{{"--ticks", "0", "--png", "x.png"},
+                     2,
+                     false,
+                     "quavers-render: --png 'x.png' makes a folder of every frame; for one picture, give --still "
+                     "'x.png'"},
+        ArgumentCase{{"--ticks", "0", "--png", "dir/Shot.PNG"},
+                     2,
+                     false,
+                     "quavers-render: --png 'dir/Shot.PNG' makes a folder of every frame; for one picture, give "
+                     "--still 'dir/Shot.PNG'"},
+        ArgumentCase{{"--ticks", "0", "--still", "-"},
+                     2,
+                     false,
+                     "quavers-render: --still '-': the picture goes to a file, not to standard output"},
+        ArgumentCase{{"--ticks", "0", "--still", "a.png", "--gif", "a.png"},
+                     2,
+                     false,
+                     "quavers-render: --gif and --still name one file, 'a.png'"},
         ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--video-format", "mkv"},
                      2,
                      false,
@@ -427,6 +446,38 @@ TEST_P(RenderPngSizes, EveryFramePixelAsWholePixels) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderPngSizes,
                          ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0], PictureSizes[1],
                                            PictureSizes[2], PictureSizes[3], PictureSizes[4], PictureSizes[5]));
+
+class RenderStill : public RenderCli, public ::testing::WithParamInterface<SizeCase> {};
+
+// --still is the last frame that --png writes, as one file in place of
+// nothing else: no temporary file left beside it.
+TEST_P(RenderStill, TheLastFrameOfPng) {
+    const SizeCase& c = GetParam();
+    const std::string pictures = directory + "/pictures", still = directory + "/still.png";
+    std::vector<std::string> arguments = {"--ticks", "0,7,3", "--png", pictures, "--still", still};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result r = RunRender(arguments, directory);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    quavers_test::PngFile last, one;
+    std::string error;
+    ASSERT_TRUE(quavers_test::ReadPng(pictures + "/frame_000003.png", last, error)) << error;
+    ASSERT_TRUE(quavers_test::ReadPng(still, one, error)) << error;
+    EXPECT_EQ(one.width, c.width);
+    EXPECT_EQ(one.height, c.height);
+    EXPECT_TRUE(one.pixels == last.pixels);
+    EXPECT_EQ(one.palette.size(), last.palette.size());
+    for (size_t i = 0; i < one.palette.size() && i < last.palette.size(); ++i)
+        EXPECT_TRUE(one.palette[i].red == last.palette[i].red && one.palette[i].green == last.palette[i].green &&
+                    one.palette[i].blue == last.palette[i].blue)
+            << "entry " << i;
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++files;
+    EXPECT_EQ(files, 4u) << "pictures, still.png and the captured output and error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderStill,
+                         ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0],
+                                           PictureSizes[3]));
 
 TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
     const std::string pictures = directory + "/pictures";

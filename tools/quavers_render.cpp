@@ -8,6 +8,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,9 +37,9 @@
 namespace {
 
 const char Help[] =
-    "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE]\n"
-    "                      [--video FILE [--video-format FMT]] [--fps RATE] [--scale WxH | --size WxH]\n"
-    "                      [--heap BYTES] [--quiet]\n"
+    "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--still FILE]\n"
+    "                      [--gif FILE] [--video FILE [--video-format FMT]] [--fps RATE]\n"
+    "                      [--scale WxH | --size WxH] [--heap BYTES] [--quiet]\n"
     "The show on a modelled PC with no screen, written to files. The farewell lines go to\n"
     "standard output as the program writes them.\n"
     "\n"
@@ -48,6 +49,7 @@ const char Help[] =
     "  --raw FILE          every frame, its palette indices one after another (320 x 200:\n"
     "                      64000 bytes a frame)\n"
     "  --png DIR           every frame as an indexed PNG (DIR/frame_NNNNNN.png), 1600 x 1200\n"
+    "  --still FILE        the last frame as one indexed PNG, 1600 x 1200\n"
     "  --gif FILE          an animated GIF at the show's pace, as a display at --fps would show\n"
     "                      it, 640 x 480\n"
     "  --video FILE        a video: .mkv (FFV1, lossless), .mp4 (H.264), .webm (VP9)\n"
@@ -268,6 +270,10 @@ struct Outputs {
     bool videoOpen = false;
     bool videoAtPcRate = true;
     pc::RefreshRate videoRate;
+    std::string stillPath;
+    pictures::PictureSize stillSize;
+    std::vector<uint8_t> lastFrame;  // for --still: the last frame shown
+    uint8_t lastPalette[256][3] = {};
     uint32_t framesShown = 0;
     std::string error;        // the first failed write to a file
     std::string outputError;  // the first failed write of the farewell
@@ -309,6 +315,10 @@ bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3],
         !out.gif.AddFrame(frame, palette, pc::RefreshNearest(FirstRefresh(n, out.gifRate), out.gifRate, 100),
                           out.error))
         return false;
+    if (!out.stillPath.empty()) {
+        memcpy(out.lastFrame.data(), frame, FrameBytes);
+        memcpy(out.lastPalette, palette, sizeof out.lastPalette);
+    }
     if (out.videoOpen) {
         const uint64_t copies = out.videoAtPcRate ? 1 : RefreshCount(n, out.videoRate);
         for (uint64_t k = 0; k < copies; ++k)
@@ -376,6 +386,14 @@ int OpenFailed(Outputs& out, const std::string& message) {
     return stopSignal != 0 ? Stopped(out) : CannotWrite(out, message);
 }
 
+// A name that ends in .png (any case) and is not a folder already: a file
+// name given to --png, which makes a folder.
+bool LooksLikePicture(const std::string& name) {
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".png") != 0) return false;
+    struct stat info;
+    return stat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
 // frame_NNNNNN.png (six digits or more): a name a PNG folder's frames take.
 bool IsFrameName(const std::string& name) {
     if (name.size() < 16 || name.compare(0, 6, "frame_") != 0 || name.compare(name.size() - 4, 4, ".png") != 0)
@@ -395,7 +413,7 @@ struct Options {
     bool sized = false;  // --scale or --size given
     int scaleX = 0, scaleY = 0;
     pictures::PictureSize size;
-    std::string rawPath, pngDirectory, gifPath, videoPath;
+    std::string rawPath, pngDirectory, gifPath, videoPath, stillPath;
     bool haveVideoFormat = false;
     pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
     bool toStandardOutput = false;  // one output is '-'
@@ -417,7 +435,7 @@ int PrintToStandardOutput(const char* text) {
 // Reads the options one by one: Continue, or the exit code of --help,
 // --version or a bad argument.
 int ReadOptions(int argc, char** argv, Options& o) {
-    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version };
+    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version, Still };
     // one row per option
     // clang-format off
     static const option options[] = {
@@ -431,6 +449,7 @@ int ReadOptions(int argc, char** argv, Options& o) {
         {"fps", required_argument, nullptr, Fps},
         {"scale", required_argument, nullptr, Scale},
         {"size", required_argument, nullptr, Size},
+        {"still", required_argument, nullptr, Still},
         {"heap", required_argument, nullptr, Heap},
         {"quiet", no_argument, nullptr, Quiet},
         {"help", no_argument, nullptr, 'h'},
@@ -474,8 +493,13 @@ int ReadOptions(int argc, char** argv, Options& o) {
         case Raw:
         case Png:
         case Gif:
-        case Video: {
-            std::string& path = id == Raw ? o.rawPath : id == Png ? o.pngDirectory : id == Gif ? o.gifPath : o.videoPath;
+        case Video:
+        case Still: {
+            std::string& path = id == Raw ? o.rawPath
+                : id == Png               ? o.pngDirectory
+                : id == Gif               ? o.gifPath
+                : id == Still             ? o.stillPath
+                                          : o.videoPath;
             if (!path.empty()) return BadArguments("give " + nameOf(id) + " once");
             if (*value == 0) return BadArguments(nameOf(id) + " needs a name");
             path = value;
@@ -540,6 +564,10 @@ int CheckOptions(Options& o) {
     // then goes to standard error
     const int toStandardOutput = (o.rawPath == "-") + (o.gifPath == "-") + (o.videoPath == "-");
     if (o.pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
+    if (o.stillPath == "-") return BadArguments("--still '-': the picture goes to a file, not to standard output");
+    if (LooksLikePicture(o.pngDirectory))
+        return BadArguments("--png " + Quoted(o.pngDirectory) + " makes a folder of every frame; for one picture, give --still " +
+                            Quoted(o.pngDirectory));
     if (toStandardOutput > 1) return BadArguments("only one output may be '-' (standard output)");
     if (toStandardOutput && isatty(1))
         return BadArguments("standard output is a terminal: pipe it into a program, or name a file");
@@ -556,11 +584,13 @@ int CheckOptions(Options& o) {
         const char* option;
         const std::string& path;
     };
-    const Named files[] = {{"--raw", o.rawPath}, {"--gif", o.gifPath}, {"--video", o.videoPath}};
-    for (size_t i = 0; i < 3; ++i) {
+    const Named files[] = {
+        {"--raw", o.rawPath}, {"--gif", o.gifPath}, {"--video", o.videoPath}, {"--still", o.stillPath}};
+    constexpr size_t Files = sizeof files / sizeof files[0];
+    for (size_t i = 0; i < Files; ++i) {
         if (files[i].path.empty() || files[i].path == "-") continue;
         const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
-        for (size_t j = i + 1; j < 3; ++j)
+        for (size_t j = i + 1; j < Files; ++j)
             if (!files[j].path.empty() && files[j].path != "-" &&
                 pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
                 return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
@@ -644,6 +674,17 @@ int OpenOutputs(const Options& o, Outputs& out) {
         close(fd);
         unlink(probe.c_str());
     }
+    if (!o.stillPath.empty()) {
+        // the picture can be made there: a temporary file is tried and removed
+        std::string probe;
+        const int fd = pictures::CreateBeside(o.stillPath, probe);
+        if (fd < 0) return OpenFailed(out, "cannot write " + Quoted(o.stillPath) + ": " + strerror(errno));
+        close(fd);
+        unlink(probe.c_str());
+        out.stillPath = o.stillPath;
+        out.stillSize = o.sized ? o.size : pictures::DefaultPngSize;
+        out.lastFrame.assign(FrameBytes, 0);
+    }
     if (stopSignal != 0) return Stopped(out);
     return Continue;
 }
@@ -695,6 +736,12 @@ int FinishOutputs(const Options& o, Outputs& out, int code) {
     if (rawDone && !out.raw.Commit(error)) report(error);
     if (gifDone && !out.gifFile.Commit(error)) report(error);
     if (videoDone && !out.videoFile.Commit(error)) report(error);
+    if (!out.stillPath.empty()) {
+        if (out.framesShown == 0)
+            report("cannot write " + Quoted(out.stillPath) + ": no frame was shown");
+        else if (!pictures::WriteFramePng(out.stillPath, out.lastFrame.data(), out.lastPalette, out.stillSize, error))
+            report(error);
+    }
     out.raw.Discard();
     out.gifFile.Discard();
     out.videoFile.Discard();
