@@ -23,6 +23,10 @@ namespace {
 // The shortest delay that browsers play as written, in hundredths.
 constexpr uint64_t ShortestDelay = 2;
 
+// The frames held before the first is written (a second at 50 a second),
+// for the file's colour table to hold the colours they show.
+constexpr size_t HeldAtStart = 50;
+
 // A palette entry's colour as one number: 6 bits each of red, green, blue.
 uint32_t Packed(const uint8_t* rgb) {
     return static_cast<uint32_t>(rgb[0]) << 12 | static_cast<uint32_t>(rgb[1]) << 6 | rgb[2];
@@ -129,11 +133,13 @@ bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uin
         memcpy(held_.back().palette, palette, sizeof held_.back().palette);
         return true;
     }
-    if (held_.size() == 2) {
-        // the older frame's delay is known now
-        if (!Write(held_[0], held_[1].start - held_[0].start, error)) return false;
-        std::swap(held_[0], held_[1]);
-        held_.pop_back();
+    if (held_.size() >= (written_ == 0 ? HeldAtStart : 2)) {
+        // the delays of all but the newest are known now
+        PlanColours();
+        for (size_t i = 0; i + 1 < held_.size(); ++i)
+            if (!Write(held_[i], held_[i + 1].start - held_[i].start, error)) return false;
+        std::swap(held_.front(), held_.back());
+        held_.resize(1);
     }
     held_.emplace_back();
     Held& frame = held_.back();
@@ -141,6 +147,24 @@ bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uin
     memcpy(frame.palette, palette, sizeof frame.palette);
     frame.start = start;
     return true;
+}
+
+// Before the first frame is written: the colours of every frame held, for
+// the first frame's table (the file's global one), so that the frames
+// after it need no table of their own while they keep to those colours.
+void GifWriter::PlanColours() {
+    if (written_ != 0) return;
+    plannedTable_.clear();
+    for (const Held& frame : held_) {
+        bool used[256] = {};
+        for (const uint8_t index : frame.pixels) used[index] = true;
+        for (int i = 0; i < 256; ++i) {
+            if (!used[i]) continue;
+            const uint32_t colour = Packed(frame.palette[i]);
+            if (std::find(plannedTable_.begin(), plannedTable_.end(), colour) == plannedTable_.end())
+                plannedTable_.push_back(colour);
+        }
+    }
 }
 
 bool GifWriter::Close(uint64_t end, std::string& error) {
@@ -151,7 +175,8 @@ bool GifWriter::Close(uint64_t end, std::string& error) {
         return false;
     }
     // a last frame too short to play as written gives its time to the one before
-    if (held_.size() == 2 && end < held_[1].start + ShortestDelay) held_.pop_back();
+    if (held_.size() >= 2 && end < held_.back().start + ShortestDelay) held_.pop_back();
+    PlanColours();
     for (size_t i = 0; i < held_.size(); ++i) {
         const uint64_t until = i + 1 < held_.size() ? held_[i + 1].start : end;
         const uint64_t delay = until > held_[i].start + ShortestDelay ? until - held_[i].start : ShortestDelay;
@@ -220,6 +245,8 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     // unchanged; the first frame's table has a transparent entry too, to
     // serve the frames after it
     std::vector<uint32_t> table;
+    // the first frame's: every colour of the frames held at the start
+    if (first && plannedTable_.size() < 256) table = plannedTable_;
     for (int i = 0; i < 256; ++i)
         if (needed[i] && std::find(table.begin(), table.end(), colours[i]) == table.end())
             table.push_back(colours[i]);
@@ -265,7 +292,12 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     const int minCodeSize = bits < 2 ? 2 : bits;
 
     // each frame pixel's symbols: a changed one its colour; an unchanged
-    // one transparent or, where the table has it, its colour
+    // one transparent or its colour, where a changed pixel has that colour
+    // (measured on the show: offering every colour the table holds codes
+    // 1.7 % longer, offering none 12 %, only those of a changed neighbour 6 %)
+    bool offered[256] = {};
+    for (int i = 0; i < 256; ++i)
+        for (int j = 0; j < 256 && !offered[i]; ++j) offered[i] = needed[j] && colours[j] == colours[i];
     primary_.resize(Width * Height);
     alternate_.resize(Width * Height);
     for (int y = top; y <= bottom; ++y)
@@ -278,7 +310,7 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
                 primary_[at] = alternate_[at] = static_cast<uint8_t>(own);
             } else {
                 primary_[at] = static_cast<uint8_t>(transparent);
-                alternate_[at] = static_cast<uint8_t>(own >= 0 ? own : transparent);
+                alternate_[at] = static_cast<uint8_t>(own >= 0 && offered[pixels[at]] ? own : transparent);
             }
         }
     // the rectangle in the enlarged picture: every output pixel of the

@@ -94,13 +94,14 @@ private:
     bool Write(const Held& frame, uint64_t delay, std::string& error);
     bool Fail(std::string& error);
     bool Flush(std::string& error);
+    void PlanColours();
     friend struct GifOutput;  // giflib's output
 
     void* file_ = nullptr;  // GifFileType
     int fd_ = -1;           // its descriptor, while file_ is open
     std::string path_;
     std::vector<uint8_t> buffer_;  // what giflib has written, until the frame is complete
-    std::vector<Held> held_;       // frames whose delay is not known yet, at most 2
+    std::vector<Held> held_;  // frames not written yet: at most 2, at the start HeldAtStart
     std::vector<uint8_t> previous_;
     uint32_t previousColours_[256] = {};  // the previous frame's palette, packed (see Write)
     PixelBlocks blocks_{PictureSize{}};
@@ -111,6 +112,7 @@ private:
     LzwEncoder lzw_;
     std::vector<uint32_t> globalTable_;  // the first frame's colour table
     int globalTransparent_ = -1;         // its transparent entry
+    std::vector<uint32_t> plannedTable_;  // the colours of the frames held at the start
     uint64_t written_ = 0;
 };
 

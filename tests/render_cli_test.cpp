@@ -784,7 +784,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderBrokenOutput,
 
 // An output streamed to a standard output that cannot take it (closed,
 // open for reading only, a full device) ends the run with one line and
-// exit code 1, whatever the format: never a crash.
+// exit code 1, whatever the format: never a crash. 200 frames: the GIF
+// holds its first 50 back before writing, and the run ends at the first
+// failed write, before the farewell.
 struct BrokenStreamCase {
     const char* name;
     const char* redirection;  // for the shell
@@ -797,7 +799,7 @@ class RenderBrokenStream : public RenderCli,
 TEST_P(RenderBrokenStream, OneLineAndExit1) {
     const auto& [c, format] = GetParam();
     std::vector<std::string> argv = {"/bin/bash", "-c", std::string("exec \"$@\" ") + c.redirection, "render",
-                                     QUAVERS_RENDER, "--ticks", "0*3", std::string("--") + format, "-"};
+                                     QUAVERS_RENDER, "--ticks", "0*200", std::string("--") + format, "-"};
     if (std::string(format) == "video") argv.insert(argv.end(), {"--video-format", "mkv"});
     ChildOptions options;
     options.captureDirectory = directory;
