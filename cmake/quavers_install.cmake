@@ -7,7 +7,7 @@
 #   share/icons/hicolor/SIZExSIZE/apps/quavers.png (drawn by the engine)
 #   share/pixmaps/quavers.png (the note in the show's 256 colours)
 #   share/doc/quavers/README.md, LICENSE, copyright (Debian's machine-readable
-#     form), changelog.gz
+#     form), changelog.gz, and docs/ (the pages and pictures the README links)
 #   share/lintian/overrides/quavers
 #   share/xscreensaver/config/quavers.xml (the screen-saver daemon's
 #   settings dialog lists quavers) and libexec/xscreensaver/quavers, a
@@ -21,7 +21,7 @@ if(WIN32)
   # The Windows program: a ZIP and an installer (NSIS) of
   #   bin/quavers.exe (the icon, version and manifest inside it)
   #   bin/quavers.scr (the screen saver, the same show)
-  #   quavers.ico, README.md, LICENSE
+  #   quavers.ico, README.md, LICENSE, docs/ (the pages the README links)
   # The installer puts a Start-menu entry for bin\quavers.exe (showing
   # the program's icon) and an uninstaller, and registers both with the
   # system's list of programs. Windows lists the screen savers of its
@@ -32,6 +32,7 @@ if(WIN32)
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT '$INSTDIR\\\\bin\\\\quavers.scr' '$SYSDIR\\\\quavers.scr'")
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$SYSDIR\\\\quavers.scr'")
   install(FILES ${QUAVERS_ICO} ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE DESTINATION .)
+  install(DIRECTORY ${QUAVERS_ROOT}/docs DESTINATION .)
 else()
   install(TARGETS quavers RUNTIME DESTINATION games)
   install(TARGETS quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -63,6 +64,8 @@ else()
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/pixmaps RENAME quavers.png)
   install(FILES ${QUAVERS_ROOT}/README.md ${QUAVERS_ROOT}/LICENSE ${QUAVERS_ROOT}/data/copyright
                 ${QUAVERS_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # the pages and pictures the README links, beside it as in the source tree
+  install(DIRECTORY ${QUAVERS_ROOT}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUAVERS_ROOT}/data/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME quavers)
   install(FILES ${QUAVERS_ROOT}/data/xscreensaver/quavers.xml

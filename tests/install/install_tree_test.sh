@@ -34,6 +34,11 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quavers.png")
 done
+# The pages and pictures the README links, as they stand in the source.
+source_docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+while IFS= read -r f; do
+  expected+=("share/doc/quavers/docs/$f")
+done < <(cd "$source_docs" && find . -type f | sed 's|^\./||' | sort)
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "missing or empty: $f"
 done
@@ -58,6 +63,26 @@ else
 fi
 others=$(cd "$prefix" && find . -type l | sed 's|^\./||' | grep -vx "$link" || true)
 [ -z "$others" ] || fail "links installed but not expected: $others"
+# Every relative link of the installed README and pages reaches a file.
+python3 - "$prefix/share/doc/quavers" <<'EOF2' || fail "links of the installed documents"
+import os, re, sys
+top, broken = sys.argv[1], []
+for folder, _, names in os.walk(top):
+    for name in names:
+        if not name.endswith(".md"):
+            continue
+        path = os.path.join(folder, name)
+        text = open(path, encoding="utf-8").read()
+        for target in re.findall(r'\]\(([^)\s]+)\)|src="([^"]+)"', text):
+            target = next(t for t in target if t).split("#")[0]
+            if not target or re.match(r"[a-z]+:", target):
+                continue
+            if not os.path.exists(os.path.join(folder, target)):
+                broken.append(f"{os.path.relpath(path, top)} -> {target}")
+if broken:
+    print("links to nothing:", *broken, sep="\n  ")
+    sys.exit(1)
+EOF2
 # The description file names quavers and runs it as the daemon runs its
 # own programs, with --root.
 grep -q '<screensaver name="quavers"' "$prefix/share/xscreensaver/config/quavers.xml" ||

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # installer_test.sh BUILD_DIR VERSION: the Windows packages, made by CPack
 # from the build, and the installer run silently under wine (WINEPREFIX):
-#   - the ZIP holds bin/quavers.exe, bin/quavers.scr, quavers.ico, README.md
+#   - the ZIP holds bin/quavers.exe, bin/quavers.scr, quavers.ico, README.md, docs/
 #     and LICENSE;
 #   - the installer (/S) puts quavers.exe in the folder given with /D, the
 #     program there answers --version, a Start-menu entry points at it,
@@ -32,7 +32,8 @@ name=quavers-$version-win64
 python3 - "$work/$name.zip" "$name" <<'EOF' || fail "the ZIP's contents"
 import sys, zipfile
 names = set(zipfile.ZipFile(sys.argv[1]).namelist())
-want = {f"{sys.argv[2]}/{f}" for f in ("bin/quavers.exe", "bin/quavers.scr", "quavers.ico", "README.md", "LICENSE")}
+want = {f"{sys.argv[2]}/{f}" for f in ("bin/quavers.exe", "bin/quavers.scr", "quavers.ico", "README.md", "LICENSE",
+                                       "docs/hosts.md", "docs/quavers.gif")}
 missing = want - names
 if missing:
     print("missing from the ZIP:", sorted(missing), "has:", sorted(names))

@@ -46,7 +46,7 @@ TEST(TerminalSignals, EachSignalEndsTheShowAsItShouldAndRestoresTheTerminal) {
         bool farewell;  // the show ended as with Esc
     };
     const Case cases[] = {
-        // the ones the README lists end the show as Esc does
+        // the ones docs/hosts.md lists end the show as Esc does
         {SIGINT, 0, true},
         {SIGTERM, 0, true},
         {SIGHUP, 0, true},
