@@ -8,8 +8,8 @@
 #   ffmpeg   ffmpeg's palette GIF (palettegen, then paletteuse without
 #            dithering) made from the lossless .mkv of the same seconds;
 #            the time is ffmpeg's alone, the .mkv made before
-# and whether each GIF shows the same pictures as ours (ffmpeg decodes both
-# to RGB: "same" or "differs").
+# and whether gifsicle's GIF shows the same pictures as ours ("O3 = us":
+# ffmpeg decodes both to RGB; ffmpeg's own GIF is not lossless).
 #
 #   bench/gif_size.sh [--seconds N] [--build DIR] [--old RENDER]
 #
@@ -51,7 +51,7 @@ size() { stat -c %s "$1"; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors; $seconds s of show"
 printf '| %-9s | %3s | %11s | %6s | %11s | %6s | %5s | %11s | %6s | %-7s |\n' \
-  size fps "ours bytes" cpu-s "O3 bytes" cpu-s "O3/us" "ffmpeg" cpu-s pictures
+  size fps "ours bytes" cpu-s "O3 bytes" cpu-s "O3/us" "ffmpeg" cpu-s "O3 = us"
 printf '|%s|\n' "-----------|-----|-------------|--------|-------------|--------|-------|-------------|--------|---------"
 "$tool" --realtime "$seconds" --quiet --video "$out/show.mkv" >/dev/null
 for size in 320x200 640x480; do
@@ -62,8 +62,8 @@ for size in 320x200 640x480; do
     ff=$(cpu ffmpeg -v error -y -i "$out/show.mkv" -filter_complex \
       "fps=$fps,scale=$w:$h:flags=neighbor,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none" \
       "$out/ffmpeg.gif")
-    same=same
-    [ "$(pictures "$out/o3.gif")" = "$(pictures "$out/ours.gif")" ] || same="O3 differs"
+    same=yes
+    [ "$(pictures "$out/o3.gif")" = "$(pictures "$out/ours.gif")" ] || same=no
     printf '| %-9s | %3s | %11d | %6s | %11d | %6s | %5.3f | %11d | %6s | %-7s |\n' "$size" "$fps" \
       "$(size "$out/ours.gif")" "$ours" "$(size "$out/o3.gif")" "$o3" \
       "$(awk -v a="$(size "$out/o3.gif")" -v b="$(size "$out/ours.gif")" 'BEGIN { print a / b }')" \
