@@ -332,17 +332,17 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
 
     // the shortest of a few codings: which of an unchanged pixel's two
     // symbols to follow first, and whether a full table is cleared at once
-    // or kept while it codes about as well as when it filled. Measured on
+    // or kept while it codes within 10 % of when it filled. Measured on
     // the default 10 s GIF: clearing at once wins most frames, keeping the
-    // table while it codes within 4 or 10 % saves 0.4 % more; keeping it
-    // to the end, clearing before the table fills, interlacing and
-    // choosing shorter runs (one step of lookahead) all came out larger.
+    // table saves 0.4 % more; two more codings (4 %, either symbol first)
+    // saved 0.13 % for 40 % more time, and greedy runs (no branches),
+    // other margins and 255 branches nothing. Keeping the table to the
+    // end, clearing before it fills, interlacing and choosing shorter
+    // runs (one step of lookahead) all came out larger.
     static const LzwChoice Choices[] = {
         {ClearPolicy::WhenFull, false, 0, 64},
         {ClearPolicy::WhenFull, true, 0, 64},
         {ClearPolicy::OnDecline, true, 10, 64},
-        {ClearPolicy::OnDecline, true, 4, 64},
-        {ClearPolicy::OnDecline, false, 4, 64},
     };
     bestCodes_.clear();
     for (const LzwChoice& choice : Choices) {
@@ -384,6 +384,12 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) {
         GifFreeMapObject(map);
         return Fail(error);
+    }
+    // giflib keeps a copy of the last image's table and, given none for
+    // this image, forgets it without freeing it: it is freed here
+    if (!local && gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
     }
     const int put = EGifPutImageDesc(gif, outLeft, outTop, static_cast<int>(outWidth), outBottom - outTop + 1, false,
                                      local ? map : nullptr);
