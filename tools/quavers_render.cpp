@@ -71,7 +71,7 @@ const char Help[] =
     "  --version           the version\n"
     "\n"
     "A second of the show at the defaults, from bench/render_speed.sh (processor time):\n"
-    "  --raw 4.5 MB, 0.01 s; --png 1.6 MB in 70 files, 0.5 s; --gif 0.92 MB, 0.5 s;\n"
+    "  --raw 4.5 MB, 0.01 s; --png 1.6 MB in 70 files, 0.5 s; --gif 0.93 MB, 0.34 s;\n"
     "  .mp4 0.66 MB, 0.9 s; .mkv 0.74 MB, 0.1 s; .webm 0.18 MB, 0.8 s. --still: one PNG of\n"
     "  about 24 KB.\n"
     "\n"
