@@ -189,4 +189,22 @@ void OutputFile::Discard() {
     writeName_.clear();
 }
 
+bool WriteEvery(int fd, const void* data, size_t count, bool (*stopAsked)()) {
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count < PIPE_BUF ? count : PIPE_BUF);
+        if (n < 0 && errno == EINTR) {
+            if (!stopAsked || stopAsked()) return false;
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace pictures

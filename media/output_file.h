@@ -65,4 +65,12 @@ private:
 // mode 0666 less the umask: its descriptor, name set; -1 with errno set.
 int CreateBeside(const std::string& target, std::string& name);
 
+// Writes every byte to fd; false with errno set on the first failure. A
+// write that a signal breaks (EINTR) is tried again unless stopAsked says
+// the run is to stop (no stopAsked: never tried again). The pieces are no
+// longer than a pipe takes at once, so that a signal finds a write to a
+// FIFO nobody reads waiting with nothing written, never cut short and
+// then waiting again.
+bool WriteEvery(int fd, const void* data, size_t count, bool (*stopAsked)() = nullptr);
+
 }  // namespace pictures

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/frame.h"
+#include "media/gif_lzw.h"
 #include "media/pixel_blocks.h"
 
 namespace pictures {
@@ -60,8 +61,14 @@ bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int h
 // ends. Browsers play any delay under 2/100 s far slower (as 1/10 s), so
 // no frame is kept shorter than that: a frame that would follow the
 // previous one sooner replaces it, and a last frame that would stay less
-// than 2/100 s is left out, its time going to the frame before. Each
-// frame after the first stores only the rectangle that changed.
+// than 2/100 s is left out, its time going to the frame before.
+//
+// Each frame after the first stores only the rectangle whose colours
+// changed, with a colour table of just the colours it needs (a smaller
+// table codes in fewer bits); inside it an unchanged pixel is transparent
+// or its own colour, whichever codes shorter, and the LZW coding is the
+// shortest of a few (see LzwEncoder). Every frame composes to exactly the
+// colours of the frame given.
 //
 // The writer never creates nor removes a file: it writes to a descriptor
 // the caller opened (an OutputFile's) and closes it.
@@ -86,15 +93,26 @@ private:
     };
     bool Write(const Held& frame, uint64_t delay, std::string& error);
     bool Fail(std::string& error);
+    bool Flush(std::string& error);
+    void PlanColours();
+    friend struct GifOutput;  // giflib's output
 
     void* file_ = nullptr;  // GifFileType
     int fd_ = -1;           // its descriptor, while file_ is open
     std::string path_;
-    std::vector<Held> held_;  // frames whose delay is not known yet, at most 2
+    std::vector<uint8_t> buffer_;  // what giflib has written, until the frame is complete
+    std::vector<Held> held_;  // frames not written yet: at most 2, at the start HeldAtStart
     std::vector<uint8_t> previous_;
+    uint32_t previousColours_[256] = {};  // the previous frame's palette, packed (see Write)
     PixelBlocks blocks_{PictureSize{}};
-    std::vector<uint8_t> row_;  // one output row
-    uint8_t globalPalette_[256][3] = {};
+    std::vector<uint8_t> primary_, alternate_;  // each frame pixel's symbols
+    std::vector<uint8_t> outPrimary_, outAlternate_;  // the rectangle's, enlarged
+    std::vector<uint8_t> row_;                        // one enlarged row
+    std::vector<uint8_t> codes_, bestCodes_;
+    LzwEncoder lzw_;
+    std::vector<uint32_t> globalTable_;  // the first frame's colour table
+    int globalTransparent_ = -1;         // its transparent entry
+    std::vector<uint32_t> plannedTable_;  // the colours of the frames held at the start
     uint64_t written_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/driver.h"
@@ -19,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"
+#include "tests/support/gif_play.h"
 #include "tests/support/hostile_values.h"
 #include "tests/support/png_read.h"
 
@@ -26,6 +28,8 @@ namespace {
 
 using quavers_test::ChildOptions;
 using quavers_test::ChildResult;
+using quavers_test::GifPlay;
+using quavers_test::PlayGif;
 using quavers_test::ReadWholeFile;
 using quavers_test::StandardOutput;
 using Result = ChildResult;
@@ -162,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--ticks", "0", "--s", "2x2"},
                      2,
                      false,
-                     "quavers-render: option '--s' is ambiguous; possibilities: '--scale' '--size'"},
+                     "quavers-render: option '--s' is ambiguous; possibilities: '--scale' '--size' '--still'"},
         ArgumentCase{{"--ticks", "0", "stray"}, 2, false, "quavers-render: extra operand 'stray'"},
         ArgumentCase{{"--ticks", "x"}, 2, false, "quavers-render: invalid tick list 'x': .*"},
         ArgumentCase{{"--ticks", "1,"}, 2, false, "quavers-render: invalid tick list '1,': .*"},
@@ -240,6 +244,25 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      false,
                      "quavers-render: --png '-': the frames go to a folder, not to standard output"},
+        // a picture's name given to the folder option: the hint names --still
+        ArgumentCase{{"--ticks", "0", "--png", "x.png"},
+                     2,
+                     false,
+                     "quavers-render: --png 'x.png' makes a folder of every frame; for one picture, give --still "
+                     "'x.png'"},
+        ArgumentCase{{"--ticks", "0", "--png", "dir/Shot.PNG"},
+                     2,
+                     false,
+                     "quavers-render: --png 'dir/Shot.PNG' makes a folder of every frame; for one picture, give "
+                     "--still 'dir/Shot.PNG'"},
+        ArgumentCase{{"--ticks", "0", "--still", "-"},
+                     2,
+                     false,
+                     "quavers-render: --still '-': the picture goes to a file, not to standard output"},
+        ArgumentCase{{"--ticks", "0", "--still", "a.png", "--gif", "a.png"},
+                     2,
+                     false,
+                     "quavers-render: --gif and --still name one file, 'a.png'"},
         ArgumentCase{{"--ticks", "0", "--video", "x.mkv", "--video-format", "mkv"},
                      2,
                      false,
@@ -425,6 +448,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderPngSizes,
                          ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0], PictureSizes[1],
                                            PictureSizes[2], PictureSizes[3], PictureSizes[4], PictureSizes[5]));
 
+class RenderStill : public RenderCli, public ::testing::WithParamInterface<SizeCase> {};
+
+// --still is the last frame that --png writes, as one file in place of
+// nothing else: no temporary file left beside it.
+TEST_P(RenderStill, TheLastFrameOfPng) {
+    const SizeCase& c = GetParam();
+    const std::string pictures = directory + "/pictures", still = directory + "/still.png";
+    std::vector<std::string> arguments = {"--ticks", "0,7,3", "--png", pictures, "--still", still};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result r = RunRender(arguments, directory);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    quavers_test::PngFile last, one;
+    std::string error;
+    ASSERT_TRUE(quavers_test::ReadPng(pictures + "/frame_000003.png", last, error)) << error;
+    ASSERT_TRUE(quavers_test::ReadPng(still, one, error)) << error;
+    EXPECT_EQ(one.width, c.width);
+    EXPECT_EQ(one.height, c.height);
+    EXPECT_TRUE(one.pixels == last.pixels);
+    EXPECT_EQ(one.palette.size(), last.palette.size());
+    for (size_t i = 0; i < one.palette.size() && i < last.palette.size(); ++i)
+        EXPECT_TRUE(one.palette[i].red == last.palette[i].red && one.palette[i].green == last.palette[i].green &&
+                    one.palette[i].blue == last.palette[i].blue)
+            << "entry " << i;
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++files;
+    EXPECT_EQ(files, 4u) << "pictures, still.png and the captured output and error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderStill,
+                         ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0],
+                                           PictureSizes[3]));
+
 TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
     const std::string pictures = directory + "/pictures";
     const std::vector<uint32_t> ticks = {0, 0, 5};
@@ -458,56 +513,6 @@ TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
     }
     EXPECT_EQ(vga::Scale6To8(63), 255);
     EXPECT_EQ(vga::Scale6To8(32), 130);
-}
-
-// The GIF's pictures as a viewer composes them, with their delays.
-struct GifPlay {
-    std::vector<std::vector<uint8_t>> canvases;  // width x height x RGB after each image
-    std::vector<int> delays;                     // hundredths of a second
-    std::string error;
-};
-
-GifPlay PlayGif(const std::string& path, int width = 320, int height = 200) {
-    GifPlay play;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) {
-        play.error = GifErrorString(error);
-        return play;
-    }
-    if (DGifSlurp(gif) != GIF_OK || gif->SWidth != width || gif->SHeight != height) {
-        play.error = "not a " + std::to_string(width) + " x " + std::to_string(height) + " GIF";
-        DGifCloseFile(gif, &error);
-        return play;
-    }
-    std::vector<uint8_t> canvas(static_cast<size_t>(width) * height * 3, 0);
-    for (int n = 0; n < gif->ImageCount && play.error.empty(); ++n) {
-        GraphicsControlBlock gcb;
-        if (DGifSavedExtensionToGCB(gif, n, &gcb) != GIF_OK) {
-            play.error = "image " + std::to_string(n) + " has no delay";
-            break;
-        }
-        const SavedImage& image = gif->SavedImages[n];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        const GifImageDesc& d = image.ImageDesc;
-        if (!map || d.Interlace || d.Left < 0 || d.Top < 0 || d.Left + d.Width > width || d.Top + d.Height > height) {
-            play.error = "image " + std::to_string(n) + " is malformed";
-            break;
-        }
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[y * d.Width + x];
-                if (index == gcb.TransparentColor) continue;
-                uint8_t* c = &canvas[((d.Top + y) * width + d.Left + x) * 3];
-                c[0] = map->Colors[index].Red;
-                c[1] = map->Colors[index].Green;
-                c[2] = map->Colors[index].Blue;
-            }
-        play.canvases.push_back(canvas);
-        play.delays.push_back(gcb.DelayTime);
-    }
-    DGifCloseFile(gif, &error);
-    return play;
 }
 
 // Whether an RGB canvas shows the indexed picture (any size).
@@ -673,6 +678,49 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderGifSizes,
                          ::testing::Values(SizeCase{{}, 640, 480, {2}, {2, 3, 2, 3, 2}, 1, 1}, PictureSizes[0],
                                            PictureSizes[2], PictureSizes[4], PictureSizes[5]));
 
+// A stretch of the show long enough for the LZW table to fill and clear
+// many times, at a table of sizes and rates: every image the viewer
+// composes is the frame a display at the rate shows at that moment.
+struct GifShowCase {
+    SizeCase size;
+    const char* fps;
+    uint64_t rate;
+};
+
+void PrintTo(const GifShowCase& c, std::ostream* os) {
+    PrintTo(c.size, os);
+    *os << " at " << c.fps;
+}
+
+class RenderGifShow : public RenderCli, public ::testing::WithParamInterface<GifShowCase> {};
+
+TEST_P(RenderGifShow, EveryImageTheFrameAtItsMoment) {
+    const GifShowCase& c = GetParam();
+    const std::string path = directory + "/show.gif";
+    const std::vector<uint32_t> ticks(120, 1);
+    std::vector<std::string> arguments = {"--ticks", "1*120", "--gif", path, "--fps", c.fps};
+    arguments.insert(arguments.end(), c.size.arguments.begin(), c.size.arguments.end());
+    const Result r = RunRender(arguments, directory);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const GifPlay play = PlayGif(path, c.size.width, c.size.height);
+    ASSERT_EQ(play.error, "");
+    const std::vector<std::vector<uint8_t>> frames = FramesOf(ticks);
+    const DisplayModel display{c.rate, 1};
+    ASSERT_GE(play.canvases.size(), 40u);
+    for (size_t j = 0; j < play.canvases.size(); ++j) {
+        const uint64_t n = display.FrameAt(j);
+        EXPECT_TRUE(ShowsFrame(play.canvases[j], Enlarged(frames[n - 1], c.size)))
+            << "image " << j << ", frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderGifShow,
+                         ::testing::Values(GifShowCase{{{}, 640, 480, {2}, {2, 3, 2, 3, 2}, 1, 1}, "50", 50},
+                                           GifShowCase{{{}, 640, 480, {2}, {2, 3, 2, 3, 2}, 1, 1}, "25", 25},
+                                           GifShowCase{PictureSizes[0], "50", 50},
+                                           GifShowCase{PictureSizes[2], "25", 25},
+                                           GifShowCase{PictureSizes[5], "50", 50}));
+
 // Every file is made with the mode that the process umask leaves.
 class RenderFileModes : public RenderCli, public ::testing::WithParamInterface<mode_t> {};
 
@@ -734,6 +782,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderBrokenOutput,
                              default: return std::string("Captured");
                              }
                          });
+
+// An output streamed to a standard output that cannot take it (closed,
+// open for reading only, a full device) ends the run with one line and
+// exit code 1, whatever the format: never a crash. 200 frames: the GIF
+// holds its first 50 back before writing, and the run ends at the first
+// failed write, before the farewell.
+struct BrokenStreamCase {
+    const char* name;
+    const char* redirection;  // for the shell
+    const char* reason;
+};
+
+class RenderBrokenStream : public RenderCli,
+                           public ::testing::WithParamInterface<std::tuple<BrokenStreamCase, const char*>> {};
+
+TEST_P(RenderBrokenStream, OneLineAndExit1) {
+    const auto& [c, format] = GetParam();
+    std::vector<std::string> argv = {"/bin/bash", "-c", std::string("exec \"$@\" ") + c.redirection, "render",
+                                     QUAVERS_RENDER, "--ticks", "0*200", std::string("--") + format, "-"};
+    if (std::string(format) == "video") argv.insert(argv.end(), {"--video-format", "mkv"});
+    ChildOptions options;
+    options.captureDirectory = directory;
+    const Result r = quavers_test::RunChild(argv, options);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, std::string("quavers-render: cannot write '-': ") + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RenderBrokenStream,
+    ::testing::Combine(::testing::Values(BrokenStreamCase{"Closed", ">&-", "Bad file descriptor"},
+                                         BrokenStreamCase{"ReadOnly", "1</dev/null", "Bad file descriptor"},
+                                         BrokenStreamCase{"Full", ">/dev/full", "No space left on device"}),
+                       ::testing::Values("raw", "gif", "video")),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });
 
 // A file that cannot take more ends the run at once: no farewell (the
 // show never got there), one line naming it, and everything unfinished is

@@ -8,6 +8,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,9 +41,10 @@
 namespace {
 
 const char Help[] =
-    "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--gif FILE]\n"
-    "                      [--video FILE [--video-format FMT]] [--fps RATE] [--scale WxH | --size WxH]\n"
-    "                      [--heap BYTES] [--quiet] [--board-name NAME] [--board-number NUMBER]\n"
+    "Usage: quavers-render (--ticks LIST | --realtime SECONDS) [--raw FILE] [--png DIR] [--still FILE]\n"
+    "                      [--gif FILE] [--video FILE [--video-format FMT]] [--fps RATE]\n"
+    "                      [--scale WxH | --size WxH] [--heap BYTES] [--quiet]\n"
+    "                      [--board-name NAME] [--board-number NUMBER]\n"
     "       quavers-render --com FILE [--board-name NAME] [--board-number NUMBER]\n"
     "The show on a modelled PC with no screen, written to files. The farewell lines go to\n"
     "standard output as the program writes them.\n"
@@ -53,6 +55,7 @@ const char Help[] =
     "  --raw FILE          every frame, its palette indices one after another (320 x 200:\n"
     "                      64000 bytes a frame)\n"
     "  --png DIR           every frame as an indexed PNG (DIR/frame_NNNNNN.png), 1600 x 1200\n"
+    "  --still FILE        the last frame as one indexed PNG, 1600 x 1200\n"
     "  --gif FILE          an animated GIF at the show's pace, as a display at --fps would show\n"
     "                      it, 640 x 480\n"
     "  --video FILE        a video: .mkv (FFV1, lossless), .mp4 (H.264), .webm (VP9)\n"
@@ -77,6 +80,11 @@ const char Help[] =
     "                      board's texts; without --ticks or --realtime, nothing else\n"
     "  -h, --help          this help\n"
     "  --version           the version\n"
+    "\n"
+    "A second of the show at the defaults, from bench/render_speed.sh (processor time):\n"
+    "  --raw 4.5 MB, 0.01 s; --png 1.6 MB in 70 files, 0.5 s; --gif 0.93 MB, 0.34 s;\n"
+    "  .mp4 0.66 MB, 0.9 s; .mkv 0.74 MB, 0.1 s; .webm 0.18 MB, 0.8 s. --still: one PNG of\n"
+    "  about 24 KB.\n"
     "\n"
     "FILE '-' is standard output, for one of --raw, --gif and --video; the farewell lines then\n"
     "go to standard error.\n"
@@ -146,23 +154,11 @@ bool HoldStandardDescriptors() {
     return true;
 }
 
+bool StopSignalled() { return stopSignal != 0; }
+
 // Writes every byte; false with errno set on the first failure.
 bool WriteEvery(int fd, const void* data, size_t count) {
-    const char* bytes = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) {
-            if (stopSignal != 0) return false;
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+    return pictures::WriteEvery(fd, data, count, StopSignalled);
 }
 
 // "50", "29.97", "70.086": a rate of 1 to 240 frames a second with at most
@@ -283,6 +279,10 @@ struct Outputs {
     bool videoOpen = false;
     bool videoAtPcRate = true;
     pc::RefreshRate videoRate;
+    std::string stillPath;
+    pictures::PictureSize stillSize;
+    std::vector<uint8_t> lastFrame;  // for --still: the last frame shown
+    uint8_t lastPalette[256][3] = {};
     uint32_t framesShown = 0;
     std::string error;        // the first failed write to a file
     std::string outputError;  // the first failed write of the farewell
@@ -324,6 +324,10 @@ bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3],
         !out.gif.AddFrame(frame, palette, pc::RefreshNearest(FirstRefresh(n, out.gifRate), out.gifRate, 100),
                           out.error))
         return false;
+    if (!out.stillPath.empty()) {
+        memcpy(out.lastFrame.data(), frame, FrameBytes);
+        memcpy(out.lastPalette, palette, sizeof out.lastPalette);
+    }
     if (out.videoOpen) {
         const uint64_t copies = out.videoAtPcRate ? 1 : RefreshCount(n, out.videoRate);
         for (uint64_t k = 0; k < copies; ++k)
@@ -391,6 +395,14 @@ int OpenFailed(Outputs& out, const std::string& message) {
     return stopSignal != 0 ? Stopped(out) : CannotWrite(out, message);
 }
 
+// A name that ends in .png (any case) and is not a folder already: a file
+// name given to --png, which makes a folder.
+bool LooksLikePicture(const std::string& name) {
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".png") != 0) return false;
+    struct stat info;
+    return stat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
 // The DOS program with board's texts in place of the defaults it was
 // built with; 0, or 1 after a one-line complaint.
 int WriteCom(const std::string& path, const BoardTexts& board) {
@@ -407,7 +419,7 @@ int WriteCom(const std::string& path, const BoardTexts& board) {
         return 1;
     }
     if (!WriteEvery(file.Descriptor(), image.data(), image.size())) {
-        fprintf(stderr, "quavers-render: cannot write %s: %s\n", Quoted(path).c_str(), strerror(errno));
+        fprintf(stderr, "quavers-render: cannot write %s: %s\n", QuotedPath(path).c_str(), strerror(errno));
         return 1;
     }
     if (!file.Commit(error)) {
@@ -418,7 +430,7 @@ int WriteCom(const std::string& path, const BoardTexts& board) {
 #else
     (void)board;
     fprintf(stderr, "quavers-render: cannot write %s: this build has no DOS program (build with -DQUAVERS_DOS=ON)\n",
-            Quoted(path).c_str());
+            QuotedPath(path).c_str());
     return 1;
 #endif
 }
@@ -432,16 +444,40 @@ bool IsFrameName(const std::string& name) {
     return true;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    // Before any output is opened: an output must never land on 0 to 2,
-    // and a reader of standard output that goes away must not end the run.
-    if (!HoldStandardDescriptors()) return 1;
-    signal(SIGPIPE, SIG_IGN);
+// What the command line asks for.
+struct Options {
+    headless::Script script;
+    bool quiet = false;
+    bool haveRate = false;
+    pc::RefreshRate rate;
+    bool sized = false;  // --scale or --size given
+    int scaleX = 0, scaleY = 0;
+    pictures::PictureSize size;
+    std::string rawPath, pngDirectory, gifPath, videoPath, stillPath, comPath;
+    bool haveVideoFormat = false;
+    pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
+    bool toStandardOutput = false;  // one output is '-'
+};
 
-    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version };
-    enum { BoardNameOption = Version + 1, BoardNumberOption, Com };
+// The run goes on (no exit code yet).
+constexpr int Continue = -1;
+
+int PrintToStandardOutput(const char* text) {
+    fputs(text, stdout);
+    fflush(stdout);
+    if (ferror(stdout)) {
+        fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// Reads the options one by one: Continue, or the exit code of --help,
+// --version or a bad argument.
+int ReadOptions(int argc, char** argv, Options& o) {
+    enum { Ticks = 256, Realtime, Raw, Png, Gif, Video, VideoFormat, Fps, Scale, Size, Heap, Quiet, Version, Still };
+    enum { BoardNameOption = Still + 1, BoardNumberOption, Com };
     // one row per option
     // clang-format off
     static const option options[] = {
@@ -455,6 +491,7 @@ int main(int argc, char** argv) {
         {"fps", required_argument, nullptr, Fps},
         {"scale", required_argument, nullptr, Scale},
         {"size", required_argument, nullptr, Size},
+        {"still", required_argument, nullptr, Still},
         {"heap", required_argument, nullptr, Heap},
         {"quiet", no_argument, nullptr, Quiet},
         {"board-name", required_argument, nullptr, BoardNameOption},
@@ -466,26 +503,13 @@ int main(int argc, char** argv) {
     };
     // clang-format on
     auto nameOf = [&](int id) -> std::string {
-        for (const option* o = options; o->name; ++o)
-            if (o->val == id) return std::string("--") + o->name;
+        for (const option* p = options; p->name; ++p)
+            if (p->val == id) return std::string("--") + p->name;
         return std::string("-") + static_cast<char>(id);
     };
-    // getopt_long's complaints name the program, not the path that started it
-    std::vector<char*> arguments(argv, argv + argc);
-    char programName[] = "quavers-render";
-    if (argc > 0) arguments[0] = programName;
-    argv = arguments.data();
-
-    headless::Script script;
-    bool haveTicks = false, quiet = false, haveRate = false, haveScale = false, haveSize = false;
-    pc::RefreshRate rate;
-    int scaleX = 0, scaleY = 0;
-    pictures::PictureSize size;
-    std::string rawPath, pngDirectory, gifPath, videoPath, comPath;
+    bool haveTicks = false, haveScale = false, haveSize = false;
     const char* boardName = nullptr;
     const char* boardNumber = nullptr;
-    bool haveVideoFormat = false;
-    pictures::VideoFormat videoFormat = pictures::VideoFormat::Matroska;
     opterr = 0;
     for (;;) {
         const int id = getopt_long(argc, argv, ":h", options, nullptr);
@@ -493,80 +517,72 @@ int main(int argc, char** argv) {
         if (id == '?' || id == ':') return BadArguments(gnu::OptionError(id, argv, options));
         const char* value = optarg;
         switch (id) {
-        case 'h':
-            fputs(Help, stdout);
-            fflush(stdout);
-            if (ferror(stdout)) {
-                fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
-                return 1;
-            }
-            return 0;
-        case Version:
-            printf("quavers-render %s\n", QUAVERS_VERSION);
-            fflush(stdout);
-            if (ferror(stdout)) {
-                fprintf(stderr, "quavers-render: cannot write to standard output: %s\n", strerror(errno));
-                return 1;
-            }
-            return 0;
+        case 'h': return PrintToStandardOutput(Help);
+        case Version: return PrintToStandardOutput((std::string("quavers-render ") + QUAVERS_VERSION + "\n").c_str());
         case Ticks:
         case Realtime:
             if (haveTicks) return BadArguments("give one of --ticks and --realtime, once");
             haveTicks = true;
             if (id == Ticks) {
                 std::string error;
-                if (!headless::ParseTickList(value, script.ticks, error))
+                if (!headless::ParseTickList(value, o.script.ticks, error))
                     return BadArguments("invalid tick list " + Quoted(value) + ": " + error);
             } else {
                 char* end = nullptr;
                 const double seconds = strtod(value, &end);
                 if (end == value || *end != 0 || !(seconds > 0) || seconds > 86400)
                     return BadArguments("invalid time " + Quoted(value) + ": seconds, more than 0 and at most 86400");
-                script.ticks = headless::RealtimeTicks(seconds);
-                if (script.ticks.empty())
+                o.script.ticks = headless::RealtimeTicks(seconds);
+                if (o.script.ticks.empty())
                     return BadArguments("invalid time " + Quoted(value) + ": too short for one frame");
             }
             break;
         case Raw:
         case Png:
         case Gif:
-        case Video: {
-            std::string& path = id == Raw ? rawPath : id == Png ? pngDirectory : id == Gif ? gifPath : videoPath;
+        case Video:
+        case Still: {
+            std::string& path = id == Raw ? o.rawPath
+                : id == Png               ? o.pngDirectory
+                : id == Gif               ? o.gifPath
+                : id == Still             ? o.stillPath
+                                          : o.videoPath;
             if (!path.empty()) return BadArguments("give " + nameOf(id) + " once");
             if (*value == 0) return BadArguments(nameOf(id) + " needs a name");
             path = value;
             break;
         }
         case VideoFormat:
-            if (strchr(value, '.') || !pictures::VideoFormatOf(std::string("-.") + value, videoFormat))
+            if (strchr(value, '.') || !pictures::VideoFormatOf(std::string("-.") + value, o.videoFormat))
                 return BadArguments("invalid video format " + Quoted(value) + ": mkv, mp4 or webm");
-            haveVideoFormat = true;
+            o.haveVideoFormat = true;
             break;
         case Fps:
-            if (!ParseRate(value, rate))
+            if (!ParseRate(value, o.rate))
                 return BadArguments("invalid rate " + Quoted(value) +
                                     ": frames a second, 1 to 240, at most 3 decimals");
-            haveRate = true;
+            o.haveRate = true;
             break;
         case Scale:
-            if (!ParseScale(value, scaleX, scaleY))
+            if (!ParseScale(value, o.scaleX, o.scaleY))
                 return BadArguments("invalid scale " + Quoted(value) + ": WxH, whole numbers 1 to 12");
             haveScale = true;
             break;
         case Size:
-            if (!ParseSize(value, size))
+            if (!ParseSize(value, o.size))
                 return BadArguments("invalid size " + Quoted(value) + ": WxH pixels, 320x200 to 3840x2400");
             haveSize = true;
             break;
         case Heap: {
             char* end = nullptr;
             const unsigned long bytes = strtoul(value, &end, 10);
-            if (*value < '0' || *value > '9' || *end != 0 || bytes > 655360)
-                return BadArguments("invalid heap " + Quoted(value) + ": bytes, 0 to 655360");
-            script.heapBytes = static_cast<uint32_t>(bytes);
+            if (*value < '0' || *value > '9' || *end != 0 || bytes > pc::ConventionalMemoryBytes)
+                return BadArguments("invalid heap " + Quoted(value) + ": bytes, 0 to " +
+                                    std::to_string(pc::ConventionalMemoryBytes));
+            o.script.heapBytes = static_cast<uint32_t>(bytes);
             break;
         }
-        case Quiet: quiet = true; break;
+        case Quiet: o.quiet = true; break;
         case BoardNameOption:
             if (!BoardNameInRule(value))
                 return BadArguments("invalid --board-name " + Quoted(value) + ": " + BoardNameRule);
@@ -578,93 +594,98 @@ int main(int argc, char** argv) {
             boardNumber = value;
             break;
         case Com:
-            if (!comPath.empty()) return BadArguments("give --com once");
+            if (!o.comPath.empty()) return BadArguments("give --com once");
             if (*value == 0 || strcmp(value, "-") == 0) return BadArguments("--com needs a file's name");
-            comPath = value;
+            o.comPath = value;
             break;
         }
     }
     if (optind < argc) return BadArguments("extra operand " + Quoted(argv[optind]));
-    script.board = MakeBoard(boardName, boardNumber);
-    if (!comPath.empty() && !haveTicks) return WriteCom(comPath, script.board);
+    o.script.board = MakeBoard(boardName, boardNumber);
+    if (!o.comPath.empty() && !haveTicks) return WriteCom(o.comPath, o.script.board);
     if (!haveTicks) return BadArguments("give --ticks or --realtime");
     if (haveScale && haveSize) return BadArguments("give one of --scale and --size");
-    if (haveScale) size = pictures::PictureSize{FrameWidth * scaleX, FrameHeight * scaleY};
-    if (haveSize && !videoPath.empty()) {
-        if (size.width % FrameWidth != 0 || size.height % FrameHeight != 0)
-            return BadArguments("--size " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+    if (haveScale) o.size = pictures::PictureSize{FrameWidth * o.scaleX, FrameHeight * o.scaleY};
+    if (haveSize && !o.videoPath.empty()) {
+        if (o.size.width % FrameWidth != 0 || o.size.height % FrameHeight != 0)
+            return BadArguments("--size " + std::to_string(o.size.width) + "x" + std::to_string(o.size.height) +
                                 ": a video's size is a whole multiple of 320 x 200");
-        scaleX = size.width / FrameWidth;
-        scaleY = size.height / FrameHeight;
+        o.scaleX = o.size.width / FrameWidth;
+        o.scaleY = o.size.height / FrameHeight;
     }
-    const bool sized = haveScale || haveSize;
-    if (haveRate && gifPath.empty() && videoPath.empty())
+    o.sized = haveScale || haveSize;
+    return Continue;
+}
+
+// The options together: Continue, or exit code 2 for a combination that
+// cannot be made.
+int CheckOptions(Options& o) {
+    if (o.haveRate && o.gifPath.empty() && o.videoPath.empty())
         return BadArguments("--fps sets the rate of --gif or --video");
-    if (haveRate && !gifPath.empty() && rate.refreshes > 50 * rate.seconds)
+    if (o.haveRate && !o.gifPath.empty() && o.rate.refreshes > 50 * o.rate.seconds)
         return BadArguments("--fps: a GIF plays at most 50 frames a second (browsers slow down shorter delays)");
 
     // "-": standard output, for one output that can stream; the farewell
     // then goes to standard error
-    const int toStandardOutput = (rawPath == "-") + (gifPath == "-") + (videoPath == "-");
-    if (pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
+    const int toStandardOutput = (o.rawPath == "-") + (o.gifPath == "-") + (o.videoPath == "-");
+    if (o.pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
+    if (o.stillPath == "-") return BadArguments("--still '-': the picture goes to a file, not to standard output");
+    if (LooksLikePicture(o.pngDirectory))
+        return BadArguments("--png " + QuotedPath(o.pngDirectory) + " makes a folder of every frame; for one picture, give --still " +
+                            QuotedPath(o.pngDirectory));
     if (toStandardOutput > 1) return BadArguments("only one output may be '-' (standard output)");
     if (toStandardOutput && isatty(1))
         return BadArguments("standard output is a terminal: pipe it into a program, or name a file");
-    if (haveVideoFormat && videoPath != "-")
+    o.toStandardOutput = toStandardOutput != 0;
+    if (o.haveVideoFormat && o.videoPath != "-")
         return BadArguments("--video-format is for --video -: a file's name picks its format");
-    if (!videoPath.empty() && videoPath != "-" && !pictures::VideoFormatOf(videoPath, videoFormat))
-        return BadArguments("--video " + QuotedPath(videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
+    if (!o.videoPath.empty() && o.videoPath != "-" && !pictures::VideoFormatOf(o.videoPath, o.videoFormat))
+        return BadArguments("--video " + QuotedPath(o.videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
 
     // Two outputs on one file would write over each other: an existing
     // file is known by its device and inode, a new one by its resolved
     // name; a PNG folder holds its frame names.
-    {
-        struct Named {
-            const char* option;
-            const std::string& path;
-        };
-        const Named files[] = {{"--raw", rawPath}, {"--gif", gifPath}, {"--video", videoPath}};
-        for (size_t i = 0; i < 3; ++i) {
-            if (files[i].path.empty() || files[i].path == "-") continue;
-            const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
-            for (size_t j = i + 1; j < 3; ++j)
-                if (!files[j].path.empty() && files[j].path != "-" &&
-                    pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
-                    return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
-                                        QuotedPath(files[j].path));
-            if (pngDirectory.empty()) continue;
-            const pictures::OutputPlace folder = pictures::PlaceOf(pngDirectory);
-            const std::string& resolved = place.resolved;
-            const size_t slash = resolved.rfind('/');
-            const bool inFolder = slash != std::string::npos && IsFrameName(resolved.substr(slash + 1)) &&
-                pictures::SamePlace(pictures::PlaceOf(slash == 0 ? "/" : resolved.substr(0, slash)), folder);
-            if (pictures::SamePlace(place, folder) || inFolder)
-                return BadArguments(std::string(files[i].option) + " " + QuotedPath(files[i].path) +
-                                    " falls among the frames of --png " + QuotedPath(pngDirectory));
-        }
+    struct Named {
+        const char* option;
+        const std::string& path;
+    };
+    const Named files[] = {
+        {"--raw", o.rawPath}, {"--gif", o.gifPath}, {"--video", o.videoPath}, {"--still", o.stillPath}};
+    constexpr size_t Files = sizeof files / sizeof files[0];
+    for (size_t i = 0; i < Files; ++i) {
+        if (files[i].path.empty() || files[i].path == "-") continue;
+        const pictures::OutputPlace place = pictures::PlaceOf(files[i].path);
+        for (size_t j = i + 1; j < Files; ++j)
+            if (!files[j].path.empty() && files[j].path != "-" &&
+                pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
+                return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
+                                    QuotedPath(files[j].path));
+        if (o.pngDirectory.empty()) continue;
+        const pictures::OutputPlace folder = pictures::PlaceOf(o.pngDirectory);
+        const std::string& resolved = place.resolved;
+        const size_t slash = resolved.rfind('/');
+        const bool inFolder = slash != std::string::npos && IsFrameName(resolved.substr(slash + 1)) &&
+            pictures::SamePlace(pictures::PlaceOf(slash == 0 ? "/" : resolved.substr(0, slash)), folder);
+        if (pictures::SamePlace(place, folder) || inFolder)
+            return BadArguments(std::string(files[i].option) + " " + QuotedPath(files[i].path) +
+                                " falls among the frames of --png " + QuotedPath(o.pngDirectory));
     }
+    return Continue;
+}
 
-    if (!comPath.empty()) {
-        const int written = WriteCom(comPath, script.board);
-        if (written != 0) return written;
-    }
-
-    // From here a stop signal ends the render cleanly: nothing unfinished
-    // is left.
-    CatchStopSignals();
-    Outputs out;
-    if (toStandardOutput) out.farewellFd = 2;
-    // Every output is opened before the first frame; the video first: it
-    // refuses before opening its file.
-    if (!videoPath.empty()) {
+// Opens every output before the first frame; the video first: it refuses
+// before opening its file. Continue, or the exit code of a failure.
+int OpenOutputs(const Options& o, Outputs& out) {
+    if (o.toStandardOutput) out.farewellFd = 2;
+    if (!o.videoPath.empty()) {
         pictures::VideoSettings settings;
-        settings.scaleX = scaleX;
-        settings.scaleY = scaleY;
-        out.videoAtPcRate = !haveRate;
-        out.videoRate = rate;
-        if (haveRate) {
-            settings.rateFrames = static_cast<int>(rate.refreshes);
-            settings.rateSeconds = static_cast<int>(rate.seconds);
+        settings.scaleX = o.scaleX;
+        settings.scaleY = o.scaleY;
+        out.videoAtPcRate = !o.haveRate;
+        out.videoRate = o.rate;
+        if (o.haveRate) {
+            settings.rateFrames = static_cast<int>(o.rate.refreshes);
+            settings.rateSeconds = static_cast<int>(o.rate.seconds);
         } else {
             // one frame per retrace: 25175000 / 359200 = 125875 / 1796 a second
             static_assert(pc::DotClockHz / 200 * 200 == pc::DotClockHz &&
@@ -672,79 +693,97 @@ int main(int argc, char** argv) {
             settings.rateFrames = static_cast<int>(pc::DotClockHz / 200);
             settings.rateSeconds = static_cast<int>(pc::RetraceDots / 200);
         }
-        if (videoPath == "-") {
+        if (o.videoPath == "-") {
             settings.standardOutput = true;
-            settings.format = videoFormat;
+            settings.format = o.videoFormat;
         } else {
-            if (!out.videoFile.Open(videoPath, out.error)) return OpenFailed(out, out.error);
+            if (!out.videoFile.Open(o.videoPath, out.error)) return OpenFailed(out, out.error);
             settings.writeName = out.videoFile.WriteName();
         }
         settings.interrupted = StopAsked;
-        if (!out.video.Open(videoPath, settings, out.error)) return OpenFailed(out, out.error);
+        if (!out.video.Open(o.videoPath, settings, out.error)) return OpenFailed(out, out.error);
         out.videoOpen = true;
     }
-    if (!gifPath.empty()) {
-        out.gifRate = haveRate ? rate : pc::RefreshRate{50, 1};
-        if (!(gifPath == "-" ? out.gifFile.OpenStandardOutput(out.error) : out.gifFile.Open(gifPath, out.error)))
+    if (!o.gifPath.empty()) {
+        out.gifRate = o.haveRate ? o.rate : pc::RefreshRate{50, 1};
+        if (!(o.gifPath == "-" ? out.gifFile.OpenStandardOutput(out.error) : out.gifFile.Open(o.gifPath, out.error)))
             return OpenFailed(out, out.error);
-        if (!out.gif.Open(out.gifFile.Release(), gifPath, sized ? size : pictures::DefaultGifSize, out.error))
+        if (!out.gif.Open(out.gifFile.Release(), o.gifPath, o.sized ? o.size : pictures::DefaultGifSize, out.error))
             return OpenFailed(out, out.error);
         out.gifOpen = true;
     }
-    if (!rawPath.empty()) {
-        out.rawPath = rawPath;
-        if (sized && (size.width != FrameWidth || size.height != FrameHeight)) {
-            out.rawBlocks = std::make_unique<pictures::PixelBlocks>(size);
-            out.rawFrame.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
+    if (!o.rawPath.empty()) {
+        out.rawPath = o.rawPath;
+        if (o.sized && (o.size.width != FrameWidth || o.size.height != FrameHeight)) {
+            out.rawBlocks = std::make_unique<pictures::PixelBlocks>(o.size);
+            out.rawFrame.assign(static_cast<size_t>(o.size.width) * static_cast<size_t>(o.size.height), 0);
         }
-        if (!(rawPath == "-" ? out.raw.OpenStandardOutput(out.error) : out.raw.Open(rawPath, out.error)))
+        if (!(o.rawPath == "-" ? out.raw.OpenStandardOutput(out.error) : out.raw.Open(o.rawPath, out.error)))
             return OpenFailed(out, out.error);
     }
-    if (!pngDirectory.empty()) {
-        const std::string named = "cannot write " + QuotedPath(pngDirectory) + ": ";
+    if (!o.pngDirectory.empty()) {
+        const std::string named = "cannot write " + QuotedPath(o.pngDirectory) + ": ";
         struct stat info;
-        if (stat(pngDirectory.c_str(), &info) != 0) {
-            if (mkdir(pngDirectory.c_str(), 0777) != 0) return OpenFailed(out, named + strerror(errno));
+        if (stat(o.pngDirectory.c_str(), &info) != 0) {
+            if (mkdir(o.pngDirectory.c_str(), 0777) != 0) return OpenFailed(out, named + strerror(errno));
             out.pngDirectoryMade = true;
         }
-        out.pngDirectory = pngDirectory;
-        out.pngSize = sized ? size : pictures::DefaultPngSize;
-        if (stat(pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        out.pngDirectory = o.pngDirectory;
+        out.pngSize = o.sized ? o.size : pictures::DefaultPngSize;
+        if (stat(o.pngDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return OpenFailed(out, named + "not a directory");
         // the frames can be made there: one is tried and removed
         std::string probe;
-        const int fd = pictures::CreateBeside(pngDirectory + "/frame_000001.png", probe);
+        const int fd = pictures::CreateBeside(o.pngDirectory + "/frame_000001.png", probe);
         if (fd < 0) return OpenFailed(out, named + strerror(errno));
         close(fd);
         unlink(probe.c_str());
     }
+    if (!o.stillPath.empty()) {
+        // the picture can be made there: a temporary file is tried and removed
+        std::string probe;
+        const int fd = pictures::CreateBeside(o.stillPath, probe);
+        if (fd < 0) return OpenFailed(out, "cannot write " + QuotedPath(o.stillPath) + ": " + strerror(errno));
+        close(fd);
+        unlink(probe.c_str());
+        out.stillPath = o.stillPath;
+        out.stillSize = o.sized ? o.size : pictures::DefaultPngSize;
+        out.lastFrame.assign(FrameBytes, 0);
+    }
     if (stopSignal != 0) return Stopped(out);
+    return Continue;
+}
 
-    const uint64_t total = script.escFrame != 0 ? script.escFrame : script.ticks.size();
-    out.progress.Start(!quiet && isatty(2), total);
+// Runs the show, each frame to every output: Continue with the program's
+// exit code in code, or the exit code of a failed write or a stop.
+int RunFrames(const Options& o, Outputs& out, int& code) {
+    const uint64_t total = o.script.escFrame != 0 ? o.script.escFrame : o.script.ticks.size();
+    out.progress.Start(!o.quiet && isatty(2), total);
     headless::Hooks hooks;
     hooks.present = OnPresent;
     hooks.output = OnOutput;
     hooks.user = &out;
     hooks.logEvents = false;  // the log would grow with every frame
-    int code = 0;
     if (setjmp(out.stop) == 0) {
-        code = headless::Run(script, hooks);
+        code = headless::Run(o.script, hooks);
     } else {
         return OpenFailed(out, out.error);
     }
     out.progress.Erase();
     if (stopSignal != 0) return Stopped(out);
+    return Continue;
+}
 
+// Puts each output that is complete in place; one that fails is removed
+// and named. The exit code: the program's, or 1 when anything failed.
+int FinishOutputs(const Options& o, Outputs& out, int code) {
     bool failed = false;
     auto report = [&](const std::string& message) {
         fprintf(stderr, "quavers-render: %s\n", OneLine(message).c_str());
         failed = true;
     };
-    // Each output that is complete is put in place; one that fails is
-    // removed and named.
     std::string error;
-    const bool rawDone = !rawPath.empty();
+    const bool rawDone = !o.rawPath.empty();
     bool gifDone = false, videoDone = false;
     if (out.gifOpen) {
         gifDone = out.gif.Close(pc::BeatNearest(out.framesShown, 100), error);
@@ -752,7 +791,7 @@ int main(int argc, char** argv) {
     }
     if (out.videoOpen && out.framesShown == 0) {
         out.video.Discard();
-        report("cannot write " + QuotedPath(videoPath) + ": no frame was shown");
+        report("cannot write " + QuotedPath(o.videoPath) + ": no frame was shown");
     } else if (out.videoOpen) {
         videoDone = out.video.Close(error);
         if (!videoDone) report(error);
@@ -762,6 +801,12 @@ int main(int argc, char** argv) {
     if (rawDone && !out.raw.Commit(error)) report(error);
     if (gifDone && !out.gifFile.Commit(error)) report(error);
     if (videoDone && !out.videoFile.Commit(error)) report(error);
+    if (!out.stillPath.empty()) {
+        if (out.framesShown == 0)
+            report("cannot write " + QuotedPath(out.stillPath) + ": no frame was shown");
+        else if (!pictures::WriteFramePng(out.stillPath, out.lastFrame.data(), out.lastPalette, out.stillSize, error))
+            report(error);
+    }
     out.raw.Discard();
     out.gifFile.Discard();
     out.videoFile.Discard();
@@ -770,4 +815,39 @@ int main(int argc, char** argv) {
                out.outputError);
     if (failed && code == 0) code = 1;
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any output is opened: an output must never land on 0 to 2,
+    // and a reader of standard output that goes away must not end the run.
+    if (!HoldStandardDescriptors()) return 1;
+    signal(SIGPIPE, SIG_IGN);
+
+    // getopt_long's complaints name the program, not the path that started it
+    std::vector<char*> arguments(argv, argv + argc);
+    char programName[] = "quavers-render";
+    if (argc > 0) arguments[0] = programName;
+    argv = arguments.data();
+
+    Options options;
+    int status = ReadOptions(argc, argv, options);
+    if (status == Continue) status = CheckOptions(options);
+    if (status != Continue) return status;
+    if (!options.comPath.empty()) {
+        const int written = WriteCom(options.comPath, options.script.board);
+        if (written != 0) return written;
+    }
+
+    // From here a stop signal ends the render cleanly: nothing unfinished
+    // is left.
+    CatchStopSignals();
+    Outputs out;
+    status = OpenOutputs(options, out);
+    if (status != Continue) return status;
+    int code = 0;
+    status = RunFrames(options, out, code);
+    if (status != Continue) return status;
+    return FinishOutputs(options, out, code);
 }

@@ -1,9 +1,9 @@
 #include "platform/linux/terminal/pixel_picture.h"
 
-#include <png.h>
 #include <string.h>
 
 #include "platform/common/picture_fit.h"
+#include "platform/common/png_writer.h"
 
 namespace terminal {
 
@@ -54,36 +54,31 @@ void AppendBase64(const uint8_t* bytes, size_t count, std::string& out) {
 
 namespace {
 
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+bool AppendBytes(void* out, const uint8_t* bytes, size_t count) {
+    static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(bytes), count);
+    return true;
 }
-void PngFlush(png_structp) {}
 
 }  // namespace
 
 bool AppendIndexedPng(const uint8_t* pixels, int width, int height, const host::Rgb* colours, std::string& out) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    const size_t start = out.size();
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        out.resize(start);
-        return false;
+    host::PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.compression = 1;
+    for (int i = 0; i < 256; ++i) {
+        picture.palette[i][0] = colours[i].r;
+        picture.palette[i][1] = colours[i].g;
+        picture.palette[i][2] = colours[i].b;
     }
-    png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[256];
-    for (int i = 0; i < 256; ++i) palette[i] = png_color{colours[i].r, colours[i].g, colours[i].b};
-    png_set_PLTE(png, info, palette, 256);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * static_cast<size_t>(width)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    const host::PackedRows rows{pixels, static_cast<size_t>(width)};
+    picture.row = host::PackedRows::Row;
+    picture.source = &rows;
+    const size_t start = out.size();
+    std::string error;
+    if (host::WritePng(picture, AppendBytes, &out, error)) return true;
+    out.resize(start);
+    return false;
 }
 
 void PixelPicture::Resize(const TextArea& area) {
