@@ -372,7 +372,14 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             cell[0] = shape;
             cell[1] = front;
             cell[2] = back;
-            if (cursorRow != row || cursorColumn != column) {
+            // a cleared BBS screen is black already, and a 56k line slow
+            if (full_ && bbs && shape == 0 && back == 0) continue;
+            if (bbs && cursorRow == row && cursorColumn < column) {
+                // forward on the same row: shorter than the cursor's place
+                out += "\x1b[";
+                if (column - cursorColumn > 1) host::AppendDecimal(out, static_cast<unsigned>(column - cursorColumn));
+                out += 'C';
+            } else if (cursorRow != row || cursorColumn != column) {
                 out += "\x1b[";
                 host::AppendDecimal(out, static_cast<unsigned>(fit_.top + row + 1));
                 out += ';';
@@ -382,15 +389,34 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             bool setFg = shape != 0 && fg != front;
             bool setBg = bg != back;
             if (bbs && (setFg || setBg)) {
-                // bold stays on until a reset: both colours anew after one
-                out += "\x1b[0;";
-                if (shape == 0 && fg == UINT32_MAX) front = back;
-                if (shape == 0 && fg != UINT32_MAX) front = fg;
-                setFg = setBg = true;
+                // bold stays on until a reset: a dark foreground after a
+                // bright one (or colours not known yet) starts from one,
+                // which leaves light grey on black
+                const bool reset = fg == UINT32_MAX || bg == UINT32_MAX || (setFg && fg >= 8 && front < 8);
+                out += "\x1b[";
+                bool first = true;
+                if (reset) {
+                    out += '0';
+                    first = false;
+                    fg = 7;
+                    bg = 0;
+                    setFg = shape != 0 && fg != front;
+                    setBg = bg != back;
+                }
+                if (setFg) {
+                    if (!first) out += ';';
+                    host::AppendColourCode(out, false, front, colours);
+                    fg = front;
+                    first = false;
+                }
+                if (setBg) {
+                    if (!first) out += ';';
+                    host::AppendColourCode(out, true, back, colours);
+                    bg = back;
+                }
+                out += 'm';
             } else if (setFg || setBg) {
                 out += "\x1b[";
-            }
-            if (setFg || setBg) {
                 if (setFg) host::AppendColourCode(out, false, front, colours);
                 if (setFg && setBg) out += ';';
                 if (setBg) host::AppendColourCode(out, true, back, colours);
