@@ -1,7 +1,7 @@
 // The picture as terminal cells: its 4:3 place on the terminal, the
 // colours a person sees in each cell and each part of a cell at every
 // colour depth, and that only changed cells are sent.
-#include "platform/linux/terminal/symbols.h"
+#include "platform/common/symbols.h"
 
 #include <gtest/gtest.h>
 

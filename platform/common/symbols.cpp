@@ -1,4 +1,4 @@
-#include "platform/linux/terminal/symbols.h"
+#include "platform/common/symbols.h"
 
 #include <math.h>
 #include <string.h>
