@@ -9,8 +9,8 @@ std::string CleanTerminalName(const std::string& raw) {
     for (char c : raw) {
         if (name.size() >= TelnetFilter::MaxNameLength) break;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ||
-            c == '_';
+        const bool kept =
+            (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == '_';
         if (kept) name += c;
     }
     return name;
@@ -23,9 +23,7 @@ TelnetFilter::TelnetFilter(Mode mode) : mode_(mode) {
     }
 }
 
-bool TelnetFilter::WantUs(uint8_t option) {
-    return option == Echo || option == Sga || option == Binary;
-}
+bool TelnetFilter::WantUs(uint8_t option) { return option == Echo || option == Sga || option == Binary; }
 
 bool TelnetFilter::WantHim(uint8_t option) {
     return option == Naws || option == Ttype || option == Binary || option == Sga;

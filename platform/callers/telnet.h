@@ -78,7 +78,7 @@ public:
 private:
     enum class State : uint8_t { Data, Cr, Iac, Verb, Sub, SubIac };
     struct Option {
-        bool us = false, him = false;          // in force on our side, on the client's
+        bool us = false, him = false;            // in force on our side, on the client's
         bool askedUs = false, askedHim = false;  // a change we asked for is unanswered
         int answers = 0;
     };

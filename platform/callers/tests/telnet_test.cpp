@@ -167,8 +167,7 @@ TEST(TelnetFilter, PassiveNeverAnswersButReadsTheSize) {
     std::string wire;
     filter.Open(wire);
     EXPECT_EQ(wire, "");
-    const Exchange e =
-        Feed(filter, Bytes({255, 251, 99, 255, 253, 1, 255, 250, 31, 0, 100, 0, 40, 255, 240, 'q'}));
+    const Exchange e = Feed(filter, Bytes({255, 251, 99, 255, 253, 1, 255, 250, 31, 0, 100, 0, 40, 255, 240, 'q'}));
     EXPECT_EQ(e.wire, "");
     EXPECT_EQ(e.typed, "q");
     EXPECT_EQ(filter.columns(), 100);

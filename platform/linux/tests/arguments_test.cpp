@@ -108,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--terminal-picture=png"}, "invalid terminal picture 'png' (auto, kitty, sixel, iterm2 or blocks)"),
         Refused({"--terminal-picture", "Kitty"},
                 "invalid terminal picture 'Kitty' (auto, kitty, sixel, iterm2 or blocks)"),
-        Refused({"--terminal", "--scale", "2"},
-                "--fullscreen, --scale and --size are for the window, not --terminal"),
+        Refused({"--terminal", "--scale", "2"}, "--fullscreen, --scale and --size are for the window, not --terminal"),
         // a board's caller
         Refused({"--telnet=1"}, "option '--telnet' doesn't allow an argument"),
-        Refused({"--door"}, "option '--door' requires an argument"), Refused({"--door="}, "--door needs the drop file's name"),
+        Refused({"--door"}, "option '--door' requires an argument"),
+        Refused({"--door="}, "--door needs the drop file's name"),
         Refused({"--telnet", "--door", "door32.sys"}, "give one of --telnet and --door"),
         Refused({"--telnet", "--terminal"}, "--telnet shows to a caller, not in a window or terminal"),
         Refused({"--door", "d", "--window-id", "0x10"}, "--door shows to a caller, not in a window or terminal")));

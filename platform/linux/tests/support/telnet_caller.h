@@ -79,8 +79,7 @@ public:
                int doorFd = -1) {
         script_ = script;
         int pair[2], errorPipe[2], outPipe[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(errorPipe) != 0 || pipe(outPipe) != 0)
-            return false;
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(errorPipe) != 0 || pipe(outPipe) != 0) return false;
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
