@@ -232,7 +232,10 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
     const char* idle = getenv("QUAVERS_TEST_CALLER_IDLE_MS");
     if (idle) {
         // tests only: a shorter limit, never a longer one
-        const int64_t limit = static_cast<int64_t>(atol(idle)) * 1000000;
+        char* end = nullptr;
+        const long milliseconds = strtol(idle, &end, 10);
+        const int64_t limit =
+            end && *end == '\0' && milliseconds > 0 ? static_cast<int64_t>(milliseconds) * 1000000 : 0;
         if (limit > 0 && limit < start.idleNanoseconds) start.idleNanoseconds = limit;
     }
     runtime::Host host;
