@@ -156,6 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(Callers, ANewWindowSizeRedrawsThePictureAtIt) {
+    Session session;
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--telnet"}, TelnetScript({"ANSI"}, 80, 25, true, "")));
+    ASSERT_TRUE(session.WaitFor("\xdf", 20));
+    session.Pump([](const std::string&) { return false; }, 0.5);
+    EXPECT_LE(FarthestCell(session.data()).first, 25);
+    session.Send(Session::SizeReport(160, 60));
+    EXPECT_TRUE(session.Pump([](const std::string& d) { return FarthestCell(d).first > 40; }, 10));
+    session.Send("\x1b");
+    EXPECT_EQ(session.Wait(15), 0);
+    EXPECT_LE(FarthestCell(session.data()).second, 159);
+}
+
 TEST(Callers, AHangUpEndsTheProcessAtOnceAndQuietly) {
     Session session;
     ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--telnet"}, TelnetScript({"ANSI"}, 80, 25, true, "")));
