@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -202,6 +203,18 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
     runtime::Options run = options;
     std::shared_ptr<CallerLink> link;
     if (options.telnet) {
+        // inetd hands the connection as standard error too: a message
+        // there would reach the caller unframed
+        struct stat in {
+        }, error{};
+        if (fstat(STDIN_FILENO, &in) == 0 && fstat(STDERR_FILENO, &error) == 0 && in.st_dev == error.st_dev &&
+            in.st_ino == error.st_ino) {
+            const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null >= 0) {
+                dup2(null, STDERR_FILENO);
+                close(null);
+            }
+        }
         link = std::make_shared<CallerLink>(STDIN_FILENO, STDOUT_FILENO, CallerLink::Protocol::TelnetServer);
     } else {
         callers::DoorFile door;

@@ -384,6 +384,15 @@ TEST(Door, ALocalDoorTalksOnStandardInputAndOutput) {
     EXPECT_EQ(session.wire().find('\xff'), std::string::npos);
 }
 
+TEST(Door, ACallerWithNoMinutesLeftGetsNothing) {
+    DoorFolder folder;
+    const std::string file = folder.Write("door32.sys", DropFile(2, std::to_string(DoorFd), 0, 1));
+    Session session;
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--door", file}, Silent(), {}, DoorFd));
+    EXPECT_EQ(session.Wait(15), 0);
+    EXPECT_EQ(session.wire(), "");
+}
+
 TEST(Door, ACallerWithoutAnsiGetsOneLine) {
     DoorFolder folder;
     const std::string file = folder.Write("door32.sys", DropFile(2, std::to_string(DoorFd), 30, 0));
