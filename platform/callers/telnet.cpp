@@ -203,10 +203,12 @@ void TelnetFilter::Receive(const char* bytes, size_t count, std::string& typed, 
     for (size_t i = 0; i < count; ++i) Byte(static_cast<uint8_t>(bytes[i]), typed, wire);
 }
 
-void TelnetFilter::Send(const char* bytes, size_t count, std::string& wire) {
+void TelnetFilter::Send(const char* bytes, size_t count, std::string& wire) const {
+    const bool ascii = mode_ == Mode::Server && !options_[Binary].us;
     for (size_t i = 0; i < count; ++i) {
         wire += bytes[i];
         if (static_cast<uint8_t>(bytes[i]) == Iac) wire += bytes[i];
+        if (ascii && bytes[i] == '\r' && (i + 1 == count || bytes[i + 1] != '\n')) wire += '\0';
     }
 }
 
