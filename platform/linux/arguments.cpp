@@ -19,6 +19,7 @@ const char Help[] =
     "               [--terminal-picture=auto|kitty|sixel|iterm2|blocks]\n"
     "               [--board-name NAME] [--board-number NUMBER]\n"
     "       quavers --root | --window-id ID\n"
+    "       quavers --telnet | --door FILE\n"
     "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
     "256 colours at the PC's own pace. In a window when there is a display\n"
     "(DISPLAY or WAYLAND_DISPLAY), else in this terminal. Hold Esc to end the\n"
@@ -48,6 +49,13 @@ const char Help[] =
     "no farewell, SIGTERM ends it at once with exit code 0):\n"
     "  --root           draw into XSCREENSAVER_WINDOW if set, else the root window\n"
     "  --window-id ID   draw into the X window ID (0x hexadecimal or decimal)\n"
+    "\n"
+    "For a board's callers (the picture each caller's terminal draws best; CP437\n"
+    "ANSI for BBS terminals):\n"
+    "  --telnet         one caller, telnet on standard input and output (as inetd\n"
+    "                   or a systemd socket with Accept=yes starts it)\n"
+    "  --door FILE      a door: the caller of the drop file door32.sys (FILE, or\n"
+    "                   FILE/door32.sys when FILE is a folder)\n"
     "\n"
     "Keys:\n"
     "  Esc (held)       end the show (so do Ctrl+C, SIGTERM and closing the window)\n"
@@ -102,8 +110,8 @@ Parsed Refuse(const std::string& why) {
 }  // namespace
 
 Parsed ParseArguments(int argc, char** argv) {
-    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId };
-    enum { BoardNameOption = WindowId + 1, BoardNumberOption };
+    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId, Telnet, Door };
+    enum { BoardNameOption = Door + 1, BoardNumberOption };
     // one row per option
     // clang-format off
     static const option table[] = {
@@ -115,6 +123,8 @@ Parsed ParseArguments(int argc, char** argv) {
         {"terminal-picture", required_argument, nullptr, TerminalPicture},
         {"root", no_argument, nullptr, Root},
         {"window-id", required_argument, nullptr, WindowId},
+        {"telnet", no_argument, nullptr, Telnet},
+        {"door", required_argument, nullptr, Door},
         {"board-name", required_argument, nullptr, BoardNameOption},
         {"board-number", required_argument, nullptr, BoardNumberOption},
         {"help", no_argument, nullptr, 'h'},
@@ -189,6 +199,11 @@ Parsed ParseArguments(int argc, char** argv) {
             break;
         case Root: root = true; break;
         case WindowId: windowId = value; break;
+        case Telnet: o.telnet = true; break;
+        case Door:
+            if (!*value) return Refuse("--door needs the drop file's name");
+            o.door = value;
+            break;
         case BoardNameOption:
             if (!BoardNameInRule(value)) return Refuse("invalid --board-name " + Quoted(value) + ": " + BoardNameRule);
             boardName = value;
@@ -203,13 +218,18 @@ Parsed ParseArguments(int argc, char** argv) {
     }
     if (optind < argc) return Refuse("extra operand " + Quoted(args[optind]));
     if (sized && scaled) return Refuse("give one of --scale and --size");
+    const bool caller = o.telnet || !o.door.empty();
+    if (o.telnet && !o.door.empty()) return Refuse("give one of --telnet and --door");
+    if (caller && (showOption || root || windowId))
+        return Refuse(std::string("--") + (o.telnet ? "telnet" : "door") +
+                      " shows to a caller, not in a window or terminal");
     if (root && windowId) return Refuse("give one of --root and --window-id");
     const char* saverOption = windowId ? "--window-id" : root ? "--root" : nullptr;
     if (saverOption && showOption)
         return Refuse(std::string(showOption) + " is not for a screen-saver run (" + saverOption + ")");
-    // an option of the ordinary show wins over a screen-saver daemon's
-    // variable left in the environment
-    const char* daemonWindow = showOption ? nullptr : getenv("XSCREENSAVER_WINDOW");
+    // an option of the ordinary show, or a caller, wins over a screen-saver
+    // daemon's variable left in the environment
+    const char* daemonWindow = showOption || caller ? nullptr : getenv("XSCREENSAVER_WINDOW");
     std::string wrong;
     if (!saver::ResolveTarget(root, windowId, daemonWindow, o.saver, wrong)) {
         const std::string why = wrong.substr(strlen(Program) + 2);

@@ -121,7 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--root", "--fullscreen"}, "--fullscreen is not for a screen-saver run (--root)"),
         Refused({"--root", "--size", "640x480"}, "--size is not for a screen-saver run (--root)"),
         Refused({"--root", "--terminal-picture=kitty"}, "--terminal-picture is not for a screen-saver run (--root)"),
-        Refused({"--terminal", "--root"}, "--terminal is not for a screen-saver run (--root)")));
+        Refused({"--terminal", "--root"}, "--terminal is not for a screen-saver run (--root)"),
+        // a board's caller
+        Refused({"--telnet=1"}, "option '--telnet' doesn't allow an argument"),
+        Refused({"--door"}, "option '--door' requires an argument"),
+        Refused({"--door="}, "--door needs the drop file's name"),
+        Refused({"--telnet", "--door", "door32.sys"}, "give one of --telnet and --door"),
+        Refused({"--telnet", "--terminal"}, "--telnet shows to a caller, not in a window or terminal"),
+        Refused({"--door", "d", "--window-id", "0x10"}, "--door shows to a caller, not in a window or terminal")));
+
+// A board's caller: --telnet, or --door and its file.
+TEST(ArgumentsCaller, TelnetAndDoorAreTaken) {
+    const Parsed telnet = Parse({"--telnet"});
+    EXPECT_EQ(static_cast<int>(telnet.action), static_cast<int>(Action::Run));
+    EXPECT_TRUE(telnet.options.telnet);
+    EXPECT_EQ(telnet.options.door, "");
+    const Parsed door = Parse({"--door", "/var/bbs/node1/DOOR32.SYS"});
+    EXPECT_EQ(static_cast<int>(door.action), static_cast<int>(Action::Run));
+    EXPECT_FALSE(door.options.telnet);
+    EXPECT_EQ(door.options.door, "/var/bbs/node1/DOOR32.SYS");
+}
 
 // Read twice in one process, each reading starts afresh.
 TEST(ArgumentsAgain, EachReadingStartsAfresh) {
