@@ -5,11 +5,6 @@
 
 namespace host {
 
-bool TruecolorAnnounced() {
-    const char* value = getenv("COLORTERM");
-    return value && (strcmp(value, "truecolor") == 0 || strcmp(value, "24bit") == 0);
-}
-
 ColourDepth DepthFor(int colours, const char* colorterm) {
     if (colours < 8) return ColourDepth::None;
     if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0))
@@ -27,8 +22,14 @@ constexpr Rgb AnsiColours[16] = {
     {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
     {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
+// the PC's text colours, in the ANSI order (red 1, green 2, blue 4)
+constexpr Rgb BbsColours[16] = {
+    {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},   {0, 0, 170},    {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
+};
 
-constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+constexpr const uint8_t (&CubeLevels)[6] = XtermCubeLevels;
 
 uint8_t NearestCubeLevel(uint8_t v) {
     uint8_t best = 0;
@@ -59,43 +60,65 @@ uint8_t NearestXterm256(Rgb c) {
     return static_cast<uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
-uint8_t NearestAnsi(Rgb c, int count) {
+Rgb IndexedColour(ColourDepth depth, uint8_t n) {
+    if (depth == ColourDepth::AnsiBbs) return BbsColours[n & 15];
+    if (depth != ColourDepth::Xterm256 || n < 16) return AnsiColours[n & 15];
+    if (n >= 232) {
+        const uint8_t level = static_cast<uint8_t>(8 + 10 * (n - 232));
+        return Rgb{level, level, level};
+    }
+    const int cube = n - 16;
+    return Rgb{CubeLevels[cube / 36], CubeLevels[cube / 6 % 6], CubeLevels[cube % 6]};
+}
+
+uint8_t NearestAnsi(Rgb c, int count, ColourDepth depth) {
+    const Rgb* colours = depth == ColourDepth::AnsiBbs ? BbsColours : AnsiColours;
     int best = 0;
     for (int i = 1; i < count; ++i)
-        if (Distance(c, AnsiColours[i]) < Distance(c, AnsiColours[best])) best = i;
+        if (Distance(c, colours[i]) < Distance(c, colours[best])) best = i;
     return static_cast<uint8_t>(best);
 }
 
-uint32_t ColourCode(Rgb c, ColourDepth depth) {
+void AppendColourCode(std::string& out, bool background, uint32_t code, ColourDepth depth) {
     switch (depth) {
     case ColourDepth::Truecolor:
-        return 0x1000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    case ColourDepth::Xterm256: return NearestXterm256(c);
-    case ColourDepth::Ansi16: return NearestAnsi(c, 16);
-    case ColourDepth::Ansi8: return NearestAnsi(c, 8);
-    case ColourDepth::None: break;
+        out += background ? "48;2;" : "38;2;";
+        AppendDecimal(out, code >> 16 & 255);
+        out += ';';
+        AppendDecimal(out, code >> 8 & 255);
+        out += ';';
+        AppendDecimal(out, code & 255);
+        return;
+    case ColourDepth::Xterm256:
+        out += background ? "48;5;" : "38;5;";
+        AppendDecimal(out, code);
+        return;
+    case ColourDepth::AnsiBbs:
+        if (!background && code % 16 >= 8) out += "1;";
+        AppendDecimal(out, (background ? 40u : 30u) + code % 8);
+        return;
+    default:
+        AppendDecimal(out, (code < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + code % 8);
+        return;
     }
-    return 0;
 }
 
 void AppendColourParameters(std::string& out, bool background, Rgb c, ColourDepth depth) {
-    if (depth == ColourDepth::Ansi8 || depth == ColourDepth::Ansi16) {
-        const unsigned index = NearestAnsi(c, depth == ColourDepth::Ansi8 ? 8 : 16);
-        AppendDecimal(out, (index < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + index % 8);
-        return;
+    uint32_t code = 0;
+    switch (depth) {
+    case ColourDepth::Truecolor:
+        code = 0x1000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+        break;
+    case ColourDepth::Xterm256: code = NearestXterm256(c); break;
+    case ColourDepth::Ansi8: code = NearestAnsi(c, 8); break;
+    case ColourDepth::Ansi16: code = NearestAnsi(c, 16); break;
+    case ColourDepth::AnsiBbs:
+        // a background has only the dark eight
+        code = NearestAnsi(c, background ? 8 : 16, depth);
+        break;
+    case ColourDepth::None: return;
     }
-    out += background ? "48;" : "38;";
-    if (depth == ColourDepth::Truecolor) {
-        out += "2;";
-        AppendDecimal(out, c.r);
-        out += ';';
-        AppendDecimal(out, c.g);
-        out += ';';
-        AppendDecimal(out, c.b);
-    } else {
-        out += "5;";
-        AppendDecimal(out, NearestXterm256(c));
-    }
+    AppendColourCode(out, background, code, depth);
 }
 
 }  // namespace host

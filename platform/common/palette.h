@@ -54,11 +54,18 @@ inline void AppendDecimal(std::string& out, unsigned value) {
     while (n > 0) out += digits[--n];
 }
 
-// The colours a terminal can show.
-enum class ColourDepth : uint8_t { None, Ansi8, Ansi16, Xterm256, Truecolor };
+// The colours a terminal can show. AnsiBbs: the 16 colours of a BBS
+// terminal (CP437, the PC's text colours), only SGR 30-37 and 40-47, the
+// bright foregrounds through bold, the eight dark backgrounds.
+enum class ColourDepth : uint8_t { None, Ansi8, Ansi16, Xterm256, Truecolor, AnsiBbs };
 
-// True when the environment announces 24-bit colour (COLORTERM).
-bool TruecolorAnnounced();
+// The xterm 256-colour palette's cube levels.
+inline constexpr uint8_t XtermCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+// The colour of index n of the terminal's palette at depth: the xterm's 6 x
+// 6 x 6 cube and grey ramp (Xterm256), the xterm's default ANSI colours
+// (Ansi16, Ansi8) or the PC's text colours in ANSI order (AnsiBbs).
+Rgb IndexedColour(ColourDepth depth, uint8_t n);
 
 // The colour depth a terminal offers from its terminfo colour count (-1:
 // none) and COLORTERM's value (null: unset): truecolor or 24bit announce
@@ -70,16 +77,19 @@ ColourDepth DepthFor(int colours, const char* colorterm);
 uint8_t NearestXterm256(Rgb c);
 
 // Index 0..count-1 (count 8 or 16) of the ANSI colour nearest to c, in the
-// xterm's default colours.
-uint8_t NearestAnsi(Rgb c, int count);
+// colours of depth (the xterm's default colours unless AnsiBbs).
+uint8_t NearestAnsi(Rgb c, int count, ColourDepth depth = ColourDepth::Ansi16);
 
-// Appends the SGR parameters (no CSI, no final 'm') that select c as the
-// foreground or background: "38;2;R;G;B", "38;5;N", "3N" or "9N" (48, 4N
-// and 10N for background). depth is not None.
+// Appends the SGR parameters (no CSI, no final 'm') that select colour
+// code as the foreground or background. code is a 24-bit colour 0x1RRGGBB
+// at Truecolor ("38;2;R;G;B"), else an index of the terminal's palette:
+// "38;5;N" (Xterm256), "3N" or "9N" (Ansi16, Ansi8), "3N" or "1;3N"
+// (AnsiBbs: the caller has reset the attributes first, as bold stays on);
+// 48, 4N and 10N for background (AnsiBbs: 4N of the index's dark half).
+void AppendColourCode(std::string& out, bool background, uint32_t code, ColourDepth depth);
+
+// The same for the colour of the terminal's that comes nearest to c.
+// depth is not None.
 void AppendColourParameters(std::string& out, bool background, Rgb c, ColourDepth depth);
-
-// A number that tells apart the colours of c that depth can show (for
-// telling whether a cell changed).
-uint32_t ColourCode(Rgb c, ColourDepth depth);
 
 }  // namespace host

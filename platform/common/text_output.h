@@ -31,6 +31,12 @@ public:
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
+    // Paints from now on in colours (None: plain text), as the terminal
+    // turned out to be (a caller's, once asked).
+    void SetColours(ColourDepth colours) {
+        styled_ = colours != ColourDepth::None;
+        colours_ = colours;
+    }
     // The text mode was set: a blank screen, cursor top left.
     void Clear();
     // Appends to pending() the bytes for the line: any repaint that is due,

@@ -15,6 +15,7 @@ const char Help[] =
     "Usage: quavers [--window | --terminal] [--fullscreen] [--scale N | --size WxH]\n"
     "               [--terminal-picture=auto|kitty|sixel|iterm2|blocks]\n"
     "       quavers --root | --window-id ID\n"
+    "       quavers --telnet | --door FILE\n"
     "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\n"
     "256 colours at the PC's own pace. In a window when there is a display\n"
     "(DISPLAY or WAYLAND_DISPLAY), else in this terminal. Hold Esc to end the\n"
@@ -39,6 +40,13 @@ const char Help[] =
     "no farewell, SIGTERM ends it at once with exit code 0):\n"
     "  --root           draw into XSCREENSAVER_WINDOW if set, else the root window\n"
     "  --window-id ID   draw into the X window ID (0x hexadecimal or decimal)\n"
+    "\n"
+    "For a board's callers (the picture each caller's terminal draws best; CP437\n"
+    "ANSI for BBS terminals):\n"
+    "  --telnet         one caller, telnet on standard input and output (as inetd\n"
+    "                   or a systemd socket with Accept=yes starts it)\n"
+    "  --door FILE      a door: the caller of the drop file door32.sys (FILE, or\n"
+    "                   FILE/door32.sys when FILE is a folder)\n"
     "\n"
     "Keys:\n"
     "  Esc (held)       end the show (so do Ctrl+C, SIGTERM and closing the window)\n"
@@ -109,7 +117,7 @@ Parsed Refuse(const std::string& why) {
 }  // namespace
 
 Parsed ParseArguments(int argc, char** argv) {
-    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId };
+    enum { Version = 256, Window, Terminal, Fullscreen, Scale, Size, TerminalPicture, Root, WindowId, Telnet, Door };
     // one row per option
     // clang-format off
     static const option table[] = {
@@ -121,6 +129,8 @@ Parsed ParseArguments(int argc, char** argv) {
         {"terminal-picture", required_argument, nullptr, TerminalPicture},
         {"root", no_argument, nullptr, Root},
         {"window-id", required_argument, nullptr, WindowId},
+        {"telnet", no_argument, nullptr, Telnet},
+        {"door", required_argument, nullptr, Door},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -179,11 +189,19 @@ Parsed ParseArguments(int argc, char** argv) {
             break;
         case Root: root = true; break;
         case WindowId: windowId = value; break;
+        case Telnet: o.telnet = true; break;
+        case Door:
+            if (!*value) return Refuse("--door needs the drop file's name");
+            o.door = value;
+            break;
         default: return Refuse(gnu::OptionError(id, args, table));
         }
     }
     if (optind < argc) return Refuse("extra operand " + Quoted(args[optind]));
     if (sized && scaled) return Refuse("give one of --scale and --size");
+    if (o.telnet && !o.door.empty()) return Refuse("give one of --telnet and --door");
+    if ((o.telnet || !o.door.empty()) && (!o.screen.empty() || root || windowId))
+        return Refuse(std::string("--") + (o.telnet ? "telnet" : "door") + " shows to a caller, not in a window or terminal");
     std::string wrong;
     if (!saver::ResolveTarget(root, windowId, getenv("XSCREENSAVER_WINDOW"), o.saver, wrong)) {
         const std::string why = wrong.substr(strlen(Program) + 2);

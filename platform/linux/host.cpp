@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "platform/common/write_all.h"
 #include "platform/linux/saver/saver_screen.h"
 #include "platform/linux/sdl/window_screen.h"
+#include "platform/callers/door_file.h"
 #include "platform/linux/terminal/capabilities.h"
 #include "platform/linux/terminal/terminal_screen.h"
 
@@ -181,6 +183,82 @@ std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Opt
     return terminal::OpenTerminalScreen(mailbox, refusal, options.terminalPicture);
 }
 
+// The show's farewell waits at most this long for a caller to take it.
+constexpr int64_t CallerWriteNanoseconds = 2000000000;
+// A door ends this long before the caller's minutes run out.
+constexpr int DoorMarginSeconds = 15;
+
+bool OpenSocket(uint64_t handle) {
+    if (handle > 0x7FFFFFFF) return false;
+    int type = 0;
+    socklen_t length = sizeof type;
+    return getsockopt(static_cast<int>(handle), SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+// One caller: --telnet, or --door FILE.
+int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
+    using terminal::CallerLink;
+    terminal::CallerStart start;
+    runtime::Options run = options;
+    std::shared_ptr<CallerLink> link;
+    if (options.telnet) {
+        link = std::make_shared<CallerLink>(STDIN_FILENO, STDOUT_FILENO, CallerLink::Protocol::TelnetServer);
+    } else {
+        callers::DoorFile door;
+        std::string error;
+        if (callers::ReadDoorFile(options.door, door, error) && door.comm == callers::DoorFile::Comm::Telnet &&
+            !OpenSocket(door.handle))
+            error = "line 2: " + std::to_string(door.handle) + " is not an open socket";
+        if (!error.empty()) {
+            const std::string line = "quavers: --door: " + error + "\n";
+            WriteAll(STDERR_FILENO, line.data(), line.size());
+            return 2;
+        }
+        const bool socket = door.comm == callers::DoorFile::Comm::Telnet;
+        const int fd = static_cast<int>(door.handle);
+        link = socket ? std::make_shared<CallerLink>(fd, fd, CallerLink::Protocol::TelnetPassive)
+                      : std::make_shared<CallerLink>(STDIN_FILENO, STDOUT_FILENO, CallerLink::Protocol::Raw);
+        if (!door.ansi()) {
+            link->WriteWaiting(callers::NeedsAnsiLine, strlen(callers::NeedsAnsiLine),
+                               pacing::MonotonicNow() + CallerWriteNanoseconds);
+            return 0;
+        }
+        // the show ends in time for the farewell, before the board ends the call
+        const int seconds = door.minutesLeft * 60 - DoorMarginSeconds;
+        if (seconds <= 0) return 0;
+        run.quitAfterSeconds = seconds;
+        start.ansiOnly = true;
+    }
+    const char* idle = getenv("QUAVERS_TEST_CALLER_IDLE_MS");
+    if (idle) {
+        // tests only: a shorter limit, never a longer one
+        const int64_t limit = static_cast<int64_t>(atol(idle)) * 1000000;
+        if (limit > 0 && limit < start.idleNanoseconds) start.idleNanoseconds = limit;
+    }
+    runtime::Host host;
+    host.write = [link](const char* bytes, size_t count) {
+        link->WriteWaiting(bytes, count, pacing::MonotonicNow() + CallerWriteNanoseconds);
+    };
+    host.exit = [](int code) { _exit(code); };
+    runtime::ShowState& state = runtime::Begin(host::ColourDepth::None, std::move(host));
+    start.textColours = [&state](host::ColourDepth colours) { state.text->SetColours(colours); };
+    // an ending signal (the service stopped) ends the call at once
+    SignalThread signals(state, handled, true);
+    if (!signals.running()) {
+        perror("quavers: signal descriptors");
+        return 1;
+    }
+    std::unique_ptr<runtime::Screen> shown = terminal::OpenCallerScreen(state.mailbox, link, std::move(start));
+    if (!shown) {
+        perror("quavers: the caller's screen");
+        return 1;
+    }
+    const int exitCode = state.Run(*shown, run);
+    shown.reset();
+    if (stats) *stats = state.ReadStats();
+    return exitCode;
+}
+
 }  // namespace
 
 int Main(const Options& options, Stats* stats) {
@@ -188,6 +266,7 @@ int Main(const Options& options, Stats* stats) {
     // every thread started from here on leaves these signals to sigwait
     const sigset_t handled = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    if (options.telnet || !options.door.empty()) return CallerMain(options, handled, stats);
 
     const bool saverRun = options.saver.active();
     runtime::Host processHost = ProcessHost();

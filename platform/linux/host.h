@@ -28,6 +28,11 @@ struct Options : runtime::Options {
     // show in that window, keys not read, no farewell, and SIGTERM, SIGINT
     // or SIGHUP end the process at once with exit code 0.
     saver::Target saver;
+    // One caller of a board (--telnet): telnet on standard input and
+    // output, the picture the caller's terminal draws best.
+    bool telnet = false;
+    // A board's door (--door FILE): the caller named by the drop file.
+    std::string door;
 };
 
 using Stats = runtime::Stats;

@@ -69,7 +69,11 @@ void ControlSequence(const std::string& body, char final, Answers& answers) {
     const bool prefixed = prefix == '?' || prefix == '>' || prefix == '=';
     const std::vector<int> n = Numbers(prefixed ? body.substr(1) : body);
     if (n.empty()) return;
-    if (final == 'c' && prefix == '?') {
+    if (final == 'c' && prefix == '=' && n.size() >= 7 && n[0] == 67 && n[1] == 84 && n[2] == 101 && n[3] == 114 &&
+        n[4] == 109) {
+        answers.attributesSeen = true;
+        answers.ctermVersion = (n[5] > 1000000 ? 1000000 : n[5]) * 1000 + (n[6] > 999 ? 999 : n[6]);
+    } else if (final == 'c' && prefix == '?') {
         answers.attributesSeen = true;
         answers.attributes = n;
     } else if (final == 'S' && prefix == '?' && n.size() >= 3 && n[1] == 0) {
@@ -161,6 +165,22 @@ PictureKind ChoosePicture(PictureRequest request, const Answers& answers, const 
     const bool size = answers.sixelWidth == 0 || (answers.sixelWidth >= 320 && answers.sixelHeight >= 200);
     if (sixel && registers && size) return PictureKind::Sixel;
     return PictureKind::Blocks;
+}
+
+bool AnsiBbsName(const std::string& name) {
+    std::string upper;
+    for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const char* known : {"ANSI", "ANSI-BBS", "PC-ANSI", "SYNCTERM", "CTERM"})
+        if (upper == known) return true;
+    return false;
+}
+
+CallerFamily ClassifyCaller(const std::vector<std::string>& names, bool (*described)(const std::string& name)) {
+    for (const std::string& name : names)
+        if (AnsiBbsName(name)) return CallerFamily::AnsiBbs;
+    for (const std::string& name : names)
+        if (described(name)) return CallerFamily::Terminal;
+    return CallerFamily::Unknown;
 }
 
 }  // namespace terminal

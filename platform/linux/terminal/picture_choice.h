@@ -48,7 +48,21 @@ struct Answers {
     int sixelWidth = 0, sixelHeight = 0;    // sixel's largest picture (0: not said)
     int windowWidth = 0, windowHeight = 0;  // the text area in pixels (CSI 14 t; 0: not said)
     std::string version;                    // XTVERSION's text, e.g. "XTerm(379)"
+    // CTerm's device attributes (ESC [ = 67;84;101;114;109;major;minor c):
+    // major x 1000 + minor, -1 when it did not answer so
+    int ctermVersion = -1;
 };
+
+// CTerm draws sixel from this version on (1.189).
+constexpr int CtermSixelVersion = 1189;
+
+// How a caller's terminal is served, from the terminal types it named:
+// one of ANSI, ANSI-BBS, PC-ANSI, SYNCTERM or CTERM (any case) asks for the
+// ANSI-BBS picture; else a type that terminfo describes with colours and
+// cursor addressing (described) takes the terminal's own path; else unknown.
+enum class CallerFamily : uint8_t { Terminal, AnsiBbs, Unknown };
+CallerFamily ClassifyCaller(const std::vector<std::string>& names, bool (*described)(const std::string& name));
+bool AnsiBbsName(const std::string& name);
 
 // The bytes that ask: kitty's keyboard protocol and graphics queries,
 // XTVERSION, XTSMGRAPHICS for the colour registers and sixel's size, the

@@ -43,18 +43,12 @@ namespace {
 using host::ColourDepth;
 using host::Rgb;
 
-// the xterm's default ANSI colours
-constexpr Rgb AnsiColours[16] = {
-    {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238}, {205, 0, 205},
-    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
-    {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
-};
-constexpr uint8_t CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+constexpr const uint8_t (&CubeLevels)[6] = host::XtermCubeLevels;
 
 // The greys of each palette, darkest first, as indices.
 constexpr uint8_t Greys256[] = {16,  232, 233, 234, 235, 236, 237, 238, 239, 240, 59,  241, 242, 243, 244,
                                 102, 245, 246, 247, 248, 145, 249, 250, 251, 252, 188, 253, 254, 255, 231};
-constexpr uint8_t Greys16[] = {0, 8, 7, 15};
+constexpr uint8_t Greys16[] = {0, 8, 7, 15};  // and AnsiBbs
 constexpr uint8_t Greys8[] = {0, 7};
 
 // Colours whose channels lie this close together mix only greys: white
@@ -91,28 +85,6 @@ uint32_t Packed(uint8_t a, uint8_t b, int share) {
     return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(share) << 16 | 1u << 24;
 }
 
-// The SGR parameters of a cell colour: a 24-bit colour (0x1RRGGBB) or an
-// index of the terminal's palette.
-void AppendColour(std::string& out, bool background, uint32_t code, ColourDepth depth) {
-    switch (depth) {
-    case ColourDepth::Truecolor:
-        out += background ? "48;2;" : "38;2;";
-        host::AppendDecimal(out, code >> 16 & 255);
-        out += ';';
-        host::AppendDecimal(out, code >> 8 & 255);
-        out += ';';
-        host::AppendDecimal(out, code & 255);
-        return;
-    case ColourDepth::Xterm256:
-        out += background ? "48;5;" : "38;5;";
-        host::AppendDecimal(out, code);
-        return;
-    default:
-        host::AppendDecimal(out, (code < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + code % 8);
-        return;
-    }
-}
-
 void AppendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -146,17 +118,48 @@ uint32_t Glyph(int across, int down, uint32_t shape) {
     return 0x1FB00 + shape - 1 - (shape > 21) - (shape > 42);
 }
 
-}  // namespace
-
-Rgb IndexedColour(ColourDepth depth, uint8_t n) {
-    if (depth != ColourDepth::Xterm256 || n < 16) return AnsiColours[n & 15];
-    if (n >= 232) {
-        const uint8_t level = static_cast<uint8_t>(8 + 10 * (n - 232));
-        return Rgb{level, level, level};
+// A cell of a BBS terminal: the shape (parts 2 x 2) becomes the nearest
+// that the CP437 blocks draw (a half, or the whole), the background one of
+// the eight dark colours (bright colours are foregrounds only); returns
+// the byte.
+uint8_t Cp437Cell(uint32_t& shape, uint32_t& front, uint32_t& back) {
+    struct Block {
+        uint32_t shape;
+        uint8_t byte;
+    };
+    // bit k: part k (left to right, top to bottom) shows the foreground
+    constexpr Block Blocks[] = {{0, ' '}, {3, 0xDF}, {12, 0xDC}, {5, 0xDD}, {10, 0xDE}, {15, 0xDB}};
+    const Block* best = &Blocks[0];
+    int fewest = 5;
+    for (const Block& block : Blocks) {
+        const int wrong = __builtin_popcount(block.shape ^ shape);
+        if (wrong < fewest) fewest = wrong, best = &block;
     }
-    const int cube = n - 16;
-    return Rgb{CubeLevels[cube / 36], CubeLevels[cube / 6 % 6], CubeLevels[cube % 6]};
+    shape = best->shape;
+    if (shape == 0) front = back;
+    if (shape == 15) back = front;
+    if (back >= 8 && front < 8 && shape != 15) {
+        // the bright one is drawn as the foreground: the other half
+        const uint32_t other = 15u - shape;
+        for (const Block& block : Blocks)
+            if (block.shape == other) best = &block;
+        shape = other;
+        const uint32_t was = front;
+        front = back;
+        back = was;
+    }
+    if (shape == 0 && back >= 8) {
+        // one bright colour: the whole block in it
+        shape = 15;
+        front = back;
+        best = &Blocks[5];
+    }
+    if (shape == 15) back = 0;
+    if (back >= 8) back -= 8;  // two bright colours: the background's dark half
+    return best->byte;
 }
+
+}  // namespace
 
 uint32_t SymbolPicture::Mix(Rgb c) {
     const int key = Bucket(c.r) << 10 | Bucket(c.g) << 5 | Bucket(c.b);
@@ -168,11 +171,10 @@ uint32_t SymbolPicture::Mix(Rgb c) {
     const int low = at.r < at.g ? (at.r < at.b ? at.r : at.b) : (at.g < at.b ? at.g : at.b);
     if (high - low <= GreyTolerance) {
         // between the two greys around its brightness
-        const uint8_t* greys = depth == ColourDepth::Xterm256 ? Greys256
-            : depth == ColourDepth::Ansi16                    ? Greys16
-                                                              : Greys8;
+        const bool sixteen = depth == ColourDepth::Ansi16 || depth == ColourDepth::AnsiBbs;
+        const uint8_t* greys = depth == ColourDepth::Xterm256 ? Greys256 : sixteen ? Greys16 : Greys8;
         const size_t count = depth == ColourDepth::Xterm256 ? sizeof Greys256
-            : depth == ColourDepth::Ansi16                  ? sizeof Greys16
+            : sixteen                                       ? sizeof Greys16
                                                             : sizeof Greys8;
         const int level = (at.r + at.g + at.b + 1) / 3;
         size_t upper = 0;
@@ -200,7 +202,7 @@ uint32_t SymbolPicture::Mix(Rgb c) {
                 static_cast<uint8_t>(16 + 36 * (corner & 1 ? above[0] : below[0]) +
                                      6 * (corner & 2 ? above[1] : below[1]) + (corner & 4 ? above[2] : below[2]));
     } else {
-        count = depth == ColourDepth::Ansi16 ? 16 : 8;
+        count = depth == ColourDepth::Ansi8 ? 8 : 16;
         for (int i = 0; i < count; ++i) candidates[i] = static_cast<uint8_t>(i);
     }
     // the pair whose mix comes nearest, counting the pattern's own
@@ -253,12 +255,15 @@ void SymbolPicture::Layout(int across, int down) {
 }
 
 void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, ColourDepth colours, std::string& out) {
+    // the BBS terminal's blocks go with its colours
+    if (symbols_ == SymbolSet::Cp437) colours = ColourDepth::AnsiBbs;
     if (fit_.width <= 0 || colours == ColourDepth::None) return;
     const bool indexed = colours != ColourDepth::Truecolor;
+    const bool bbs = colours == ColourDepth::AnsiBbs;
     int across = 1, down = 2;
-    if (indexed && symbols_ != SymbolSet::Halves) {
+    if (indexed && (symbols_ != SymbolSet::Halves || bbs)) {
         across = 2;
-        down = symbols_ == SymbolSet::Sextants ? 3 : 2;
+        down = symbols_ == SymbolSet::Sextants && !bbs ? 3 : 2;
     }
     if (across != across_ || down != down_) Layout(across, down);
     if (indexed && mixDepth_ != colours) {
@@ -292,7 +297,9 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
         }
     }
     const size_t start = out.size();
-    out += "\x1b[?2026h";
+    // a BBS terminal knows no synchronized output
+    const char* const begin = bbs ? "" : "\x1b[?2026h";
+    out += begin;
     if (full_) out += "\x1b[0m\x1b[2J";
     const size_t header = out.size();
     uint32_t fg = UINT32_MAX, bg = UINT32_MAX;  // colours in force, unknown
@@ -355,38 +362,81 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             uint32_t* cell =
                 &cells_[(static_cast<size_t>(row) * static_cast<size_t>(fit_.width) + static_cast<size_t>(column)) * 3];
             if (shape == 0) front = back;
+            uint32_t glyph = 0;
+            if (bbs) {
+                glyph = Cp437Cell(shape, front, back);
+            } else {
+                glyph = Glyph(across, down, shape);
+            }
             if (!full_ && cell[0] == shape && cell[1] == front && cell[2] == back) continue;
             cell[0] = shape;
             cell[1] = front;
             cell[2] = back;
-            if (cursorRow != row || cursorColumn != column) {
+            // a cleared BBS screen is black already, and a 56k line slow
+            if (full_ && bbs && shape == 0 && back == 0) continue;
+            if (bbs && cursorRow == row && cursorColumn < column) {
+                // forward on the same row: shorter than the cursor's place
+                out += "\x1b[";
+                if (column - cursorColumn > 1) host::AppendDecimal(out, static_cast<unsigned>(column - cursorColumn));
+                out += 'C';
+            } else if (cursorRow != row || cursorColumn != column) {
                 out += "\x1b[";
                 host::AppendDecimal(out, static_cast<unsigned>(fit_.top + row + 1));
                 out += ';';
                 host::AppendDecimal(out, static_cast<unsigned>(fit_.left + column + 1));
                 out += 'H';
             }
-            const bool setFg = shape != 0 && fg != front;
-            const bool setBg = bg != back;
-            if (setFg || setBg) {
+            bool setFg = shape != 0 && fg != front;
+            bool setBg = bg != back;
+            if (bbs && (setFg || setBg)) {
+                // bold stays on until a reset: a dark foreground after a
+                // bright one (or colours not known yet) starts from one,
+                // which leaves light grey on black
+                const bool reset = fg == UINT32_MAX || bg == UINT32_MAX || (setFg && fg >= 8 && front < 8);
                 out += "\x1b[";
-                if (setFg) AppendColour(out, false, front, colours);
+                bool first = true;
+                if (reset) {
+                    out += '0';
+                    first = false;
+                    fg = 7;
+                    bg = 0;
+                    setFg = shape != 0 && fg != front;
+                    setBg = bg != back;
+                }
+                if (setFg) {
+                    if (!first) out += ';';
+                    host::AppendColourCode(out, false, front, colours);
+                    fg = front;
+                    first = false;
+                }
+                if (setBg) {
+                    if (!first) out += ';';
+                    host::AppendColourCode(out, true, back, colours);
+                    bg = back;
+                }
+                out += 'm';
+            } else if (setFg || setBg) {
+                out += "\x1b[";
+                if (setFg) host::AppendColourCode(out, false, front, colours);
                 if (setFg && setBg) out += ';';
-                if (setBg) AppendColour(out, true, back, colours);
+                if (setBg) host::AppendColourCode(out, true, back, colours);
                 out += 'm';
                 if (setFg) fg = front;
                 if (setBg) bg = back;
             }
-            AppendUtf8(out, Glyph(across, down, shape));
+            if (bbs)
+                out += static_cast<char>(glyph);
+            else
+                AppendUtf8(out, glyph);
             cursorRow = row;
             cursorColumn = column + 1;
         }
     full_ = false;
-    if (out.size() == header && out.compare(start, header - start, "\x1b[?2026h") == 0) {
+    if (out.size() == header && out.compare(start, header - start, begin) == 0) {
         out.resize(start);  // nothing changed
         return;
     }
-    out += "\x1b[0m\x1b[?2026l";
+    out += bbs ? "\x1b[0m" : "\x1b[0m\x1b[?2026l";
 }
 
 }  // namespace terminal

@@ -39,6 +39,10 @@ enum class SymbolSet : uint8_t {
     Halves,     // U+2580 upper half block: every font has it
     Quadrants,  // U+2596..U+259F and the halves: most fonts
     Sextants,   // U+1FB00..U+1FB3B: only some terminals draw them
+    // a BBS terminal's CP437 bytes 0xDF, 0xDC, 0xDB, 0xDD and 0xDE (the
+    // halves, the whole) in its 16 colours (host::ColourDepth::AnsiBbs),
+    // parts 2 x 2, without synchronized output
+    Cp437,
 };
 
 // The set for terminal type term (null: unset) and the request, the value
@@ -47,10 +51,7 @@ enum class SymbolSet : uint8_t {
 // console, whose fonts lack quadrants.
 SymbolSet ChooseSymbols(const char* term, const char* request);
 
-// The colour of index n of the terminal's palette at depth (Xterm256,
-// Ansi16 or Ansi8): the xterm's 6 x 6 x 6 cube and grey ramp, and the
-// xterm's default ANSI colours.
-host::Rgb IndexedColour(host::ColourDepth depth, uint8_t n);
+using host::IndexedColour;
 
 class SymbolPicture {
 public:

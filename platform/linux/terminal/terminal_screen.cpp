@@ -6,11 +6,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "platform/linux/terminal/pixel_picture.h"
 #include "platform/linux/terminal/symbols.h"
 #include "platform/linux/terminal/terminal_input.h"
+#include "platform/linux/terminal/terminal_restore.h"
 
 namespace terminal {
 
@@ -35,113 +34,52 @@ constexpr char QuerySequence[] = "\x1b[?u\x1b[c";
 constexpr char PushKeyboard[] = "\x1b[>11u";
 constexpr char PopKeyboard[] = "\x1b[<u";
 
-// What a fatal signal's handler needs, set before the terminal changes:
-// the terminal, its settings and the bytes that put it back (with and
-// without the keyboard protocol).
-int crashFd = -1;
-termios crashSaved;
-char crashPlain[256], crashKitty[256];
-std::atomic<const char*> crashRestore{nullptr};
-// the bytes that take a picture drawn in pixels away, written first
-char crashPicture[128];
-std::atomic<bool> crashPictureSet{false};
+// A caller is farther away than the program's own terminal: its answers
+// are awaited longer.
+constexpr int64_t CallerAnswerNanoseconds = 1500000000;
+// The telnet negotiation is awaited at most this long, and only half of it
+// when the caller has said nothing of telnet by then.
+constexpr int64_t NegotiationNanoseconds = 2000000000;
+// What the screen leaves for the caller at the end is waited for this long.
+constexpr int64_t CallerDrainNanoseconds = 2000000000;
+// A BBS terminal's cells when it does not say: 8 x 16 pixels (CTerm's
+// sixel needs their size).
+constexpr int BbsCellWidth = 8, BbsCellHeight = 16;
 
-// The signals that end the process by default, other than the ones the
-// program takes itself (SIGINT, SIGTERM, SIGHUP end the show as Esc does)
-// and SIGPIPE, which it ignores. The crash signals are taken over even
-// from a handler in place (a sanitizer's); the others only where the
-// default is in force, so one inherited as ignored stays ignored.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
-bool Fatal(int signal) {
-    switch (signal) {
-    case SIGKILL:
-    case SIGSTOP:
-    case SIGINT:
-    case SIGTERM:
-    case SIGHUP:
-    case SIGPIPE:
-    case SIGWINCH:
-    case SIGTSTP:
-    case SIGCONT:
-    case SIGCHLD:
-    case SIGURG:
-    case SIGTTIN:
-    case SIGTTOU: return false;
-    default:
-        // 32 to SIGRTMIN - 1 belong to the C library
-        return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
-    }
-}
+// The device attributes alone: every ANSI terminal answers or ignores them.
+constexpr char AttributesQuestion[] = "\x1b[c";
 
-// Puts the terminal back without waiting on it: the picture still queued
-// is discarded, a CAN ends a sequence cut short, the restoring bytes go
-// only as far as the terminal takes them, and typed input is dropped.
-// Async-signal-safe.
-void RestoreWithoutWaiting() {
-    const char* restore = crashRestore.exchange(nullptr);
-    if (!restore) return;
-    tcflush(crashFd, TCOFLUSH);
-    if (crashPictureSet.load()) {
-        const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
-        (void)cleared;
-    }
-    const ssize_t ignored = write(crashFd, restore, strlen(restore));
-    (void)ignored;
-    tcflush(crashFd, TCIFLUSH);
-    tcsetattr(crashFd, TCSANOW, &crashSaved);
-}
-
-void OnFatal(int signal) {
-    RestoreWithoutWaiting();
-    // SA_RESETHAND made the default action current: it follows when the
-    // handler returns
-    raise(signal);
-}
-
-template <size_t Size>
-void CopyInto(char (&buffer)[Size], const std::string& text) {
-    const size_t n = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
+bool DescribedWithColours(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower.empty()) return false;
+    const Capabilities capabilities = ReadCapabilities(lower.c_str(), nullptr);
+    return capabilities.described && capabilities.cursorAddressing && capabilities.colours != host::ColourDepth::None;
 }
 
 class TerminalScreen final : public runtime::Screen {
 public:
-    TerminalScreen(runtime::Mailbox& mailbox, int fd, int wakeRead, int wakeWrite, const Capabilities& capabilities,
-                   PictureRequest request)
-        : Screen(mailbox),
-          fd_(fd),
-          wakeRead_(wakeRead),
-          wakeWrite_(wakeWrite),
-          colours_(capabilities.colours),
-          request_(request) {
-        clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
-        // a CAN first: it cuts short any sequence that a frame was writing
-        // when a fatal signal came
-        const std::string& clear = clear_;
-        enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear;
-        // without an alternate screen the picture is cleared away
-        const std::string restore = "\x1b[?2026l\x1b[0m" +
-            (capabilities.enterAlternate.empty() ? clear : std::string()) + capabilities.showCursor +
-            capabilities.leaveAlternate;
-        restorePlain_ = restore;
-        restoreKitty_ = PopKeyboard + restore;
+    // The program's own terminal.
+    TerminalScreen(runtime::Mailbox& mailbox, std::shared_ptr<Link> link, int wakeRead, int wakeWrite,
+                   const Capabilities& capabilities, PictureRequest request)
+        : Screen(mailbox), link_(std::move(link)), wakeRead_(wakeRead), wakeWrite_(wakeWrite), request_(request) {
+        UseCapabilities(capabilities);
         // the shapes the terminal's font is expected to have
         blocks_.SetSymbols(ChooseSymbols(getenv("TERM"), getenv("QUAVERS_SYMBOLS")));
-        CopyInto(crashPlain, "\x18" + restorePlain_);
-        CopyInto(crashKitty, "\x18" + restoreKitty_);
-        for (int s = 1; s <= SIGRTMAX; ++s) {
-            struct sigaction current {};
-            if (!Fatal(s) || sigaction(s, nullptr, &current) != 0) continue;
-            const bool crash = std::find(std::begin(CrashSignals), std::end(CrashSignals), s) != std::end(CrashSignals);
-            if (crash || current.sa_handler == SIG_DFL) fatal_.push_back(s);
-        }
     }
+    // A caller's terminal: what it is becomes known once asked.
+    TerminalScreen(runtime::Mailbox& mailbox, std::shared_ptr<CallerLink> link, int wakeRead, int wakeWrite,
+                   CallerStart start)
+        : Screen(mailbox),
+          link_(link),
+          caller_(std::move(link)),
+          start_(std::move(start)),
+          wakeRead_(wakeRead),
+          wakeWrite_(wakeWrite) {}
     ~TerminalScreen() override {
         Leave();
         close(wakeRead_);
         close(wakeWrite_);
-        close(fd_);
     }
 
     void Wake() override {
@@ -151,6 +89,7 @@ public:
     }
 
     void OnSignal(int signal) override {
+        if (caller_) return;  // the program's own signals are not the caller's
         if (signal == SIGWINCH) resized_.store(true);
         if (signal == SIGTSTP) suspend_.store(true);
         if (signal == SIGCONT) {
@@ -164,9 +103,12 @@ public:
 
     void Run() override {
         std::vector<Input> inputs;
+        std::string typed;
         for (;;) {
-            const short wanted = static_cast<short>((entered_ ? POLLIN : 0) | (pending_.empty() ? 0 : POLLOUT));
-            pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {hungUp_ ? -1 : fd_, wanted, 0}};
+            const bool writing = !link_->empty();
+            pollfd fds[3] = {{wakeRead_, POLLIN, 0},
+                             {hungUp_ || !entered_ ? -1 : link_->in(), POLLIN, 0},
+                             {hungUp_ || !writing ? -1 : link_->out(), POLLOUT, 0}};
             // a frame waiting for the terminal to drain looks again soon;
             // a picture in pixels takes the terminal longer to read, and
             // the next goes as soon as it has (2 ms: up to 500 looks a
@@ -177,24 +119,25 @@ public:
                 const int64_t wait = (deadline - pacing::MonotonicNow() + 999999) / 1000000;
                 timeout = wait < 0 ? 0 : wait < timeout ? static_cast<int>(wait) : timeout;
             }
-            const int ready = poll(fds, 2, timeout);
+            const int ready = poll(fds, 3, timeout);
             if (ready < 0 && errno != EINTR) pacing::SleepUntil(pacing::MonotonicNow() + 10000000);
-            if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-                // the terminal is gone: the show ends as with SIGHUP
-                hungUp_ = true;
-                mailbox().RequestQuit();
-            }
             if (ready > 0 && (fds[0].revents & POLLIN)) {
                 char drain[64];
                 while (read(wakeRead_, drain, sizeof drain) > 0) {
                 }
             }
             inputs.clear();
-            if (ready > 0 && (fds[1].revents & POLLIN)) {
-                char bytes[256];
-                const ssize_t n = read(fd_, bytes, sizeof bytes);
-                if (n > 0) parser_.Feed(bytes, static_cast<size_t>(n), pacing::MonotonicNow(), inputs);
+            typed.clear();
+            if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+                // a caller who hung up ends the process in Read
+                const bool hangUp = !caller_ && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+                if (!link_->Read(typed) || hangUp) {
+                    // the terminal is gone: the show ends as with SIGHUP
+                    hungUp_ = true;
+                    mailbox().RequestQuit();
+                }
             }
+            if (!typed.empty()) parser_.Feed(typed.data(), typed.size(), pacing::MonotonicNow(), inputs);
             parser_.Tick(pacing::MonotonicNow(), inputs);
             // the keys of one read reach the table as one batch
             keys_.clear();
@@ -202,8 +145,10 @@ public:
             if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
             if (suspend_.exchange(false)) Suspend();
             if (resumed_.exchange(false) && graphics_) Reenter();
+            if (caller_ && caller_->sizeReports() != sizeReports_) resized_.store(true);
             if (resized_.exchange(false) && entered_) Refit();
-            Flush();
+            link_->Flush();
+            if (caller_) LetGoWhenIdle();
             Service();
             Draw();
             if (mailbox().ShowDone()) return;
@@ -211,6 +156,30 @@ public:
     }
 
 private:
+    void UseCapabilities(const Capabilities& capabilities) {
+        colours_ = capabilities.colours;
+        clear_ = capabilities.clearScreen.empty() ? "\x1b[H\x1b[2J" : capabilities.clearScreen;
+        enter_ = capabilities.enterAlternate + capabilities.hideCursor + "\x1b[0m" + clear_;
+        // without an alternate screen the picture is cleared away
+        const std::string restore = "\x1b[?2026l\x1b[0m" +
+            (capabilities.enterAlternate.empty() ? clear_ : std::string()) + capabilities.showCursor +
+            capabilities.leaveAlternate;
+        restorePlain_ = restore;
+        restoreKitty_ = PopKeyboard + restore;
+        if (!caller_) KeepRestore(restorePlain_, restoreKitty_);
+    }
+
+    // A BBS terminal: no alternate screen, no synchronized output, the
+    // cursor hidden only where the terminal is known to take the request.
+    void UseBbs(bool cterm) {
+        bbs_ = true;
+        colours_ = host::ColourDepth::AnsiBbs;
+        blocks_.SetSymbols(SymbolSet::Cp437);
+        clear_ = "\x1b[2J\x1b[H";
+        enter_ = std::string(cterm ? "\x1b[?25l" : "") + "\x1b[0m" + clear_;
+        restorePlain_ = restoreKitty_ = "\x1b[0m" + clear_ + (cterm ? "\x1b[?25h" : "");
+    }
+
     void Handle(Input input) {
         switch (input) {
         case Input::EscPressed: keys_.push_back(EscScanCode); break;
@@ -220,12 +189,15 @@ private:
             keys_.push_back(EscScanCode);
             break;
         case Input::Interrupt: mailbox().RequestQuit(); break;
-        case Input::Suspend: suspend_.store(true); break;
+        case Input::Suspend:
+            // a caller's Ctrl+Z stops nothing here
+            if (!caller_) suspend_.store(true);
+            break;
         case Input::KittyKeyboard:
-            if (entered_ && !kitty_) {
+            if (entered_ && !kitty_ && !bbs_) {
                 kitty_ = true;
-                crashRestore.store(crashKitty);
-                Send(PushKeyboard);
+                if (!caller_) ChooseRestore(true);
+                link_->Send(PushKeyboard);
             }
             break;
         }
@@ -240,57 +212,35 @@ private:
         Leave();
     }
 
-    // Control sequences are queued behind the picture and never dropped.
-    void Send(const char* bytes) {
-        pending_ += bytes;
-        Flush();
-    }
-
-    // Writes what the terminal takes now; the rest waits for the next
-    // turn of the loop, which never blocks in a write.
-    void Flush() {
-        size_t done = 0;
-        while (done < pending_.size()) {
-            const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
-            if (n > 0) {
-                done += static_cast<size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                break;
-            } else {
-                // the terminal is gone, or its job was stopped: what was
-                // to be written is dropped
-                done = pending_.size();
-            }
-        }
-        pending_.erase(0, done);
-    }
-
-    // Bytes written to the terminal that it has not read yet (0 where the
-    // terminal does not say, as a pseudo-terminal does not).
-    int Queued() const {
-        int queued = 0;
-        return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
-    }
-
     // The newest frame is drawn only once everything before it has gone
     // out: a terminal that reads slower than the show draws misses frames
     // instead of queueing them.
     void Draw() {
-        if (!frameWaiting_ || !entered_ || !pending_.empty() || Queued() > 0) return;
+        if (!frameWaiting_ || !entered_ || !link_->empty() || link_->Queued() > 0) return;
         frameWaiting_ = false;
+        frame_.clear();
         if (picture_)
-            picture_->Render(shown().frame, shown().palette, pending_);
+            picture_->Render(shown().frame, shown().palette, frame_);
         else
-            blocks_.Render(shown().frame, shown().palette, colours_, pending_);
-        Flush();
+            blocks_.Render(shown().frame, shown().palette, colours_, frame_);
+        if (!frame_.empty()) link_->Send(frame_);
     }
 
-    bool Foreground() const { return tcgetpgrp(fd_) == getpgrp(); }
+    // A caller who neither reads nor types for the limit is let go.
+    void LetGoWhenIdle() {
+        link_->Queued();  // notes what the caller read meanwhile
+        if (pacing::MonotonicNow() - link_->lastActivity() > start_.idleNanoseconds) caller_->LetGo();
+    }
+
+    bool Foreground() const { return tcgetpgrp(link_->out()) == getpgrp(); }
 
     void Enter() {
         if (entered_) return;
+        if (caller_) {
+            EnterCaller();
+            return;
+        }
+        const int fd = link_->out();
         if (!Foreground()) {
             // continued in the background: the terminal belongs to the
             // shell; stop as a job that wants its terminal does, and take
@@ -298,41 +248,60 @@ private:
             kill(getpid(), SIGTTOU);
             return;
         }
-        if (tcgetattr(fd_, &saved_) != 0) return;
+        if (tcgetattr(fd, &saved_) != 0) return;
         termios raw = saved_;
         raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
-        crashFd = fd_;
-        crashSaved = saved_;
-        crashRestore.store(crashPlain);
-        struct sigaction action {};
-        action.sa_handler = OnFatal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        previous_.resize(fatal_.size());
-        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
+        fatal_.Arm(fd, saved_, false);
         // typed input before the show is dropped; output is not waited for
-        tcflush(fd_, TCIFLUSH);
-        tcsetattr(fd_, TCSANOW, &raw);
+        tcflush(fd, TCIFLUSH);
+        tcsetattr(fd, TCSANOW, &raw);
         entered_ = true;
         kitty_ = false;
-        pending_.clear();
-        Send(enter_.c_str());
+        link_->Discard();
+        link_->Send(enter_);
         if (!asked_) {
             asked_ = true;
             Ask();
         } else {
-            Send(QuerySequence);
+            link_->Send(QuerySequence);
         }
         Refit();
     }
 
+    // Sends questions and reads the answers until the device attributes
+    // come or timeout passes; what else was typed meanwhile is returned in
+    // typed.
+    Answers AskAndWait(const std::string& questions, int64_t timeout, std::string& typed) {
+        link_->Send(questions);
+        std::string bytes;
+        const int64_t deadline = pacing::MonotonicNow() + timeout;
+        for (;;) {
+            const int64_t left = deadline - pacing::MonotonicNow();
+            if (left <= 0) break;
+            const bool writing = !link_->empty();
+            pollfd fds[2] = {{link_->in(), POLLIN, 0}, {writing ? link_->out() : -1, POLLOUT, 0}};
+            const int ready = poll(fds, 2, static_cast<int>((left + 999999) / 1000000));
+            link_->Flush();
+            if (ready <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                if (!link_->Read(bytes)) break;
+                // the answers are short: a terminal that sends more is typing
+                if (bytes.size() > 4096) break;
+                if (ReadAnswers(bytes).attributesSeen) break;
+            } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                if (!link_->Read(bytes)) break;
+            }
+        }
+        typed += bytes;
+        return ReadAnswers(bytes);
+    }
+
     // The first time in: asks the terminal what it can draw (or only
     // whether it has the kitty keyboard protocol, when the symbols are
-    // asked for) and chooses. The answers are awaited here for at most
-    // AnswerTimeoutNanoseconds; whatever else came meanwhile (typed keys)
+    // asked for) and chooses. Whatever else came meanwhile (typed keys)
     // goes to the key reader as if it came now.
     void Ask() {
         // the Linux console draws no pictures and would show the kitty
@@ -341,57 +310,126 @@ private:
         if (request_ == PictureRequest::Auto && term && strncmp(term, "linux", 5) == 0)
             request_ = PictureRequest::Blocks;
         if (request_ == PictureRequest::Blocks) {
-            Send(QuerySequence);
+            link_->Send(QuerySequence);
             return;
         }
-        Send(Queries().c_str());
-        std::string bytes;
-        const int64_t deadline = pacing::MonotonicNow() + AnswerTimeoutNanoseconds;
-        for (;;) {
-            const int64_t left = deadline - pacing::MonotonicNow();
-            if (left <= 0) break;
-            pollfd fd{fd_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
-            const int ready = poll(&fd, 1, static_cast<int>((left + 999999) / 1000000));
-            if (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
-            Flush();
-            if (ready <= 0 || !(fd.revents & POLLIN)) continue;
-            char chunk[512];
-            const ssize_t n = read(fd_, chunk, sizeof chunk);
-            if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
-            if (ReadAnswers(bytes).attributesSeen) break;
-        }
-        answers_ = ReadAnswers(bytes);
-        kind_ = ChoosePicture(request_, answers_, getenv("TERM_PROGRAM"));
+        std::string typed;
+        answers_ = AskAndWait(Queries(), AnswerTimeoutNanoseconds, typed);
+        ChoosePixels(ChoosePicture(request_, answers_, getenv("TERM_PROGRAM")));
+        FeedTyped(typed);
+    }
+
+    void ChoosePixels(PictureKind kind) {
+        kind_ = kind;
         picture_ = MakePixelPicture(kind_);
-        if (picture_) {
-            CopyInto(crashPicture, picture_->Clear() + clear_);
-            crashPictureSet.store(true);
-        }
+        if (!caller_) KeepPictureClear(picture_ ? picture_->Clear() + clear_ : std::string());
+    }
+
+    void FeedTyped(const std::string& typed) {
         std::vector<Input> inputs;
-        parser_.Feed(bytes.data(), bytes.size(), pacing::MonotonicNow(), inputs);
+        parser_.Feed(typed.data(), typed.size(), pacing::MonotonicNow(), inputs);
         for (Input input : inputs) Handle(input);
         if (!keys_.empty()) mailbox().DeliverKeys(keys_.data(), keys_.size());
         keys_.clear();
+    }
+
+    // A caller: the telnet negotiation, then the questions its terminal
+    // takes, then the picture (once; later entries only clear the screen).
+    void EnterCaller() {
+        entered_ = true;
+        kitty_ = false;
+        if (!asked_) {
+            asked_ = true;
+            std::string typed;
+            Negotiate(typed);
+            AskCaller(typed);
+            FeedTyped(typed);
+            if (start_.textColours) start_.textColours(colours_);
+        }
+        link_->Send(enter_);
+        Refit();
+    }
+
+    // Reads the caller's telnet answers: the window's size and the whole
+    // list of terminal types, or as far as the caller says them in time.
+    void Negotiate(std::string& typed) {
+        caller_->Open();
+        const callers::TelnetFilter* telnet = caller_->telnet();
+        if (!telnet || start_.ansiOnly) return;
+        const int64_t begun = pacing::MonotonicNow();
+        for (;;) {
+            if (telnet->namesDone() && telnet->sizeDone()) break;
+            const int64_t now = pacing::MonotonicNow();
+            if (now - begun > NegotiationNanoseconds) break;
+            if (!telnet->heardTelnet() && now - begun > NegotiationNanoseconds / 2) break;
+            pollfd fd{link_->in(), POLLIN, 0};
+            if (poll(&fd, 1, 20) > 0) link_->Read(typed);
+            link_->Flush();
+        }
+    }
+
+    void AskCaller(std::string& typed) {
+        const callers::TelnetFilter* telnet = caller_->telnet();
+        const std::vector<std::string> none;
+        const std::vector<std::string>& names = telnet ? telnet->names() : none;
+        CallerFamily family =
+            start_.ansiOnly ? CallerFamily::AnsiBbs : ClassifyCaller(names, DescribedWithColours);
+        if (family != CallerFamily::Terminal) {
+            // only the question every ANSI terminal takes: CTerm says its
+            // version, a VT-like terminal its attributes
+            answers_ = AskAndWait(AttributesQuestion, CallerAnswerNanoseconds, typed);
+            const bool cterm = answers_.ctermVersion >= 0;
+            if (family == CallerFamily::AnsiBbs || cterm || !answers_.attributesSeen) {
+                UseBbs(cterm);
+                if (answers_.ctermVersion >= CtermSixelVersion) {
+                    ChoosePixels(PictureKind::Sixel);
+                    bbsCells_ = true;
+                }
+                return;
+            }
+        }
+        // the terminal's own path: its terminfo entry, else xterm's
+        std::string term = "xterm-256color";
+        for (const std::string& name : names)
+            if (!AnsiBbsName(name) && DescribedWithColours(name)) {
+                term.clear();
+                for (char c : name) term += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                break;
+            }
+        UseCapabilities(ReadCapabilities(term.c_str(), nullptr));
+        blocks_.SetSymbols(ChooseSymbols(term.c_str(), nullptr));
+        answers_ = AskAndWait(Queries(), CallerAnswerNanoseconds, typed);
+        ChoosePixels(ChoosePicture(PictureRequest::Auto, answers_, nullptr));
     }
 
     void Leave() {
         if (!entered_) return;
         entered_ = false;
         frameWaiting_ = false;
-        for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
+        if (caller_) {
+            // the caller's terminal as it was: what the picture left is
+            // cleared before the farewell comes
+            std::string restore = picture_ ? picture_->Clear() + clear_ : std::string();
+            restore += kitty_ ? restoreKitty_ : restorePlain_;
+            kitty_ = false;
+            link_->Send(restore);
+            link_->Drain(pacing::MonotonicNow() + CallerDrainNanoseconds);
+            return;
+        }
+        fatal_.Disarm();
         if (!Foreground()) {
             // stopped and continued in the background: the shell has the
             // terminal and its own settings in force
-            crashRestore.store(nullptr);
-            pending_.clear();
+            ForgetRestore();
+            link_->Discard();
             kitty_ = false;
             return;
         }
         // the picture still queued is discarded, and a sequence cut short
         // is cancelled, before the terminal is put back (the picture in
         // pixels taken away first)
-        crashRestore.store(kitty_ ? crashKitty : crashPlain);
-        pending_.clear();
+        ChooseRestore(kitty_);
+        link_->Discard();
         kitty_ = false;
         // nothing typed during the show is left to be read after it
         RestoreWithoutWaiting();
@@ -420,35 +458,44 @@ private:
     }
 
     void Refit() {
-        winsize size{};
-        if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-            size.ws_col = 80;
-            size.ws_row = 24;
+        int columns = 0, rows = 0, pixelWidth = 0, pixelHeight = 0;
+        if (!link_->Size(columns, rows, pixelWidth, pixelHeight)) {
+            columns = 80;
+            rows = caller_ ? 25 : 24;
+            pixelWidth = pixelHeight = 0;
         }
-        int cellWidth = size.ws_xpixel ? size.ws_xpixel / size.ws_col : 0;
-        int cellHeight = size.ws_ypixel ? size.ws_ypixel / size.ws_row : 0;
+        if (caller_) sizeReports_ = caller_->sizeReports();
+        int cellWidth = pixelWidth ? pixelWidth / columns : 0;
+        int cellHeight = pixelHeight ? pixelHeight / rows : 0;
+        if (bbsCells_) {
+            cellWidth = BbsCellWidth;
+            cellHeight = BbsCellHeight;
+        }
         if (cellWidth == 0 || cellHeight == 0) {
             // the terminal's own answer at start-up; its cells keep their
             // size when the window changes
-            if (pixelCellWidth_ == 0 && answers_.windowWidth > 0 && answers_.windowHeight > 0 && size.ws_col > 0) {
-                pixelCellWidth_ = answers_.windowWidth / size.ws_col;
-                pixelCellHeight_ = answers_.windowHeight / size.ws_row;
+            if (pixelCellWidth_ == 0 && answers_.windowWidth > 0 && answers_.windowHeight > 0) {
+                pixelCellWidth_ = answers_.windowWidth / columns;
+                pixelCellHeight_ = answers_.windowHeight / rows;
             }
             cellWidth = pixelCellWidth_;
             cellHeight = pixelCellHeight_;
         }
-        blocks_.Resize(FitCells(size.ws_col, size.ws_row, cellWidth, cellHeight));
+        // a BBS terminal scrolls when its last column is written
+        blocks_.Resize(FitCells(bbs_ ? columns - 1 : columns, rows, bbs_ ? 0 : cellWidth, bbs_ ? 0 : cellHeight));
+        std::string redraw;
         if (picture_) {
             // a picture in pixels needs the cells' size: without it, the
             // symbols after all
             if (cellWidth == 0 || cellHeight == 0) {
                 picture_.reset();
-                crashPictureSet.store(false);
+                if (!caller_) KeepPictureClear(std::string());
             } else {
-                pending_ += picture_->Clear() + clear_;
-                picture_->Resize(TextArea{size.ws_col, size.ws_row, cellWidth, cellHeight});
+                redraw = picture_->Clear() + clear_;
+                picture_->Resize(TextArea{columns, rows, cellWidth, cellHeight});
             }
         }
+        if (!redraw.empty()) link_->Send(redraw);
         if (hasFrame()) Show();
     }
 
@@ -457,19 +504,23 @@ private:
         Draw();
     }
 
-    int fd_;
+    std::shared_ptr<Link> link_;
+    std::shared_ptr<CallerLink> caller_;  // null: the program's own terminal
+    CallerStart start_;
     int wakeRead_, wakeWrite_;
-    host::ColourDepth colours_;
-    PictureRequest request_;
+    host::ColourDepth colours_ = host::ColourDepth::None;
+    PictureRequest request_ = PictureRequest::Auto;
     PictureKind kind_ = PictureKind::Blocks;
     Answers answers_;
     bool asked_ = false;                     // the terminal was asked what it draws
-    std::unique_ptr<PixelPicture> picture_;  // null: the half blocks
+    std::unique_ptr<PixelPicture> picture_;  // null: the symbols
+    bool bbs_ = false;                       // a BBS terminal's picture
+    bool bbsCells_ = false;                  // its cells' size taken as CTerm's
     int pixelCellWidth_ = 0, pixelCellHeight_ = 0;
+    uint32_t sizeReports_ = 0;  // the caller's size reports seen
     std::string clear_;
     std::string enter_, restorePlain_, restoreKitty_;
-    std::vector<int> fatal_;                  // the signals whose handler restores the terminal
-    std::vector<struct sigaction> previous_;  // their actions before
+    FatalSignals fatal_;
     termios saved_{};
     bool entered_ = false;
     bool kitty_ = false;
@@ -479,10 +530,12 @@ private:
     InputParser parser_;
     std::vector<uint8_t> keys_;
     SymbolPicture blocks_;
-    std::string pending_;  // written to the terminal next, in order
+    std::string frame_;  // the bytes of the frame being drawn
     std::atomic<bool> resized_{false}, suspend_{false}, resumed_{false};
     std::atomic<uint64_t> continues_{0};
 };
+
+bool WakePipe(int (&wake)[2]) { return pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0; }
 
 }  // namespace
 
@@ -501,16 +554,20 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
     const char* term = getenv("TERM");
     const Capabilities capabilities = ReadCapabilities(term, getenv("COLORTERM"));
     refusal = Refusal(capabilities, term);
-    if (!refusal.empty()) {
-        close(fd);
-        return nullptr;
-    }
     int wake[2];
-    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!refusal.empty() || !WakePipe(wake)) {
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TerminalScreen>(mailbox, fd, wake[0], wake[1], capabilities, picture);
+    return std::make_unique<TerminalScreen>(mailbox, std::make_shared<LocalLink>(fd), wake[0], wake[1], capabilities,
+                                            picture);
+}
+
+std::unique_ptr<runtime::Screen> OpenCallerScreen(runtime::Mailbox& mailbox, std::shared_ptr<CallerLink> link,
+                                                  CallerStart start) {
+    int wake[2];
+    if (!WakePipe(wake)) return nullptr;
+    return std::make_unique<TerminalScreen>(mailbox, std::move(link), wake[0], wake[1], std::move(start));
 }
 
 }  // namespace terminal

@@ -9,9 +9,12 @@
 // picture in the terminal's own pixels, its answers at start-up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/common/palette.h"
+#include "platform/linux/terminal/link.h"
 #include "platform/linux/terminal/picture_choice.h"
 #include "platform/runtime/screen.h"
 
@@ -23,6 +26,24 @@ namespace terminal {
 // terminal's answers say; picture_choice.h).
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal,
                                                     PictureRequest picture = PictureRequest::Auto);
+
+// A caller's terminal at the other end of link (quavers --telnet, a door).
+// Its picture follows what the caller's terminal said: a type of the
+// xterm family, or one that answers the device attributes as a terminal
+// does, takes the terminal's own path (kitty graphics, sixel, symbols at
+// its depth); ANSI-BBS types, CTerm, unknown types and silence get the
+// ANSI-BBS picture (CTerm from 1.189: sixel). ansiOnly (a door): always
+// the ANSI-BBS picture. Once chosen, textColours gets the colours the
+// farewell is painted in. The caller's hanging up ends the process with
+// exit code 0; so does a caller who neither reads nor types for
+// idleNanoseconds.
+struct CallerStart {
+    bool ansiOnly = false;
+    std::function<void(host::ColourDepth)> textColours;
+    int64_t idleNanoseconds = CallerIdleNanoseconds;
+};
+std::unique_ptr<runtime::Screen> OpenCallerScreen(runtime::Mailbox& mailbox, std::shared_ptr<CallerLink> link,
+                                                  CallerStart start);
 
 // When the screen has the terminal: puts it back at once from any thread
 // (or a signal handler), without waiting on output the terminal has not
