@@ -24,25 +24,12 @@
 #include <vector>
 
 #include "platform/linux/tests/support/pty_session.h"
+#include "tests/serving/loopback_port.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
 const std::string Farewell = "QUENTOBRIX - 0531-748261";
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 class SocketActivation : public ::testing::Test {
 protected:
@@ -52,7 +39,7 @@ protected:
     void Serve(const std::vector<std::string>& program) {
         // a port taken between asking and listening: another one
         for (int attempt = 0; attempt < 5 && server_ <= 0; ++attempt) {
-            port_ = FreePort();
+            port_ = serving_test::FreeLoopbackPort();
             ASSERT_GT(port_, 0);
             quavers_test::SpawnOptions options;
             options.stderrPath = dir_ + "/server.log";

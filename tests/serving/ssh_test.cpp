@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/linux/tests/support/pty_session.h"
+#include "tests/serving/loopback_port.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -36,21 +37,6 @@ const std::string Command = "echo INJECTED-$((6*7))", CommandRan = "INJECTED-42"
 std::string UserName() {
     const passwd* user = getpwuid(geteuid());
     return user ? user->pw_name : "";
-}
-
-// A loopback port free at the time of asking.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
 }
 
 // Replaces the one occurrence of from in text; false when there is not
@@ -91,7 +77,7 @@ protected:
             << snippet;
         // a port taken between asking and listening: another one
         for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
-            port_ = FreePort();
+            port_ = serving_test::FreeLoopbackPort();
             ASSERT_GT(port_, 0);
             WriteConfig(snippet);
             quavers_test::SpawnOptions options;
