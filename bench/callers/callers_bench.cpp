@@ -7,23 +7,27 @@
 // not a test: it measures and gates nothing.
 //
 //   quavers-callers-bench [--callers N] [--rate BYTES_PER_SECOND] [--seconds S]
-//                         [--type NAME] [--size COLUMNSxROWS] [--quavers PATH]
+//                         [--type NAME] [--size COLUMNSxROWS] [--quavers PATH] [--dump FILE]
 //
 // N callers (default 32, at most 64) read at BYTES_PER_SECOND each (0, the
 // default: as fast as the bytes come); a slow caller's receive buffer is a
 // modem's few kilobytes, so the server's queue, not the caller's kernel,
 // holds what the line has not carried. After every caller has its first
 // picture (at most 20 s) and 2 s more, S seconds (default 10) are
-// measured. One line of results:
+// measured. One row of a Markdown table (run.sh writes the head):
 //   pictures a second a caller: the least, the median and the most; a
-//     picture is counted where one begins on the wire (see PictureMark)
+//     picture is counted where one begins on the wire (see PictureAt)
 //   bytes a second a caller (median)
 //   processor time a caller: quavers' own, in % of one core (mean, most)
-//   resident memory a caller: at the end of the window (median, most) and
-//     the most any caller's process ever held (VmHWM)
+//   memory a caller at the end of the window: resident (median, most, and
+//     the most any caller's process ever held, VmHWM), its proportional
+//     share (PSS: the pages it shares with the other callers' processes,
+//     the program and its libraries, divided among them) and its anonymous
+//     memory (the show's own), medians
 //   Esc: from the first Esc (then repeated every 50 ms, as a held key
-//     repeats) to the farewell's first bytes and to the connection's close,
-//     median and most
+//     repeats; --esc-once 1: pressed once) to the farewell's first bytes
+//     and to the connection's close, median and most; on standard error,
+//     how many callers got no farewell and how many connections were reset
 // Loopback only; every wait is bounded; every process it started is ended.
 #include <arpa/inet.h>
 #include <errno.h>
@@ -62,16 +66,37 @@ double Now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Where a picture begins on the wire: a terminal of the xterm family gets
-// each picture as one synchronized update; a BBS caller, who knows no such
-// thing, gets the colours reset at the end of each picture (see
-// PictureMarkFor).
-std::string PictureMarkFor(const std::string& type) {
-    std::string upper;
-    for (char c : type) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (upper.rfind("XTERM", 0) == 0) return "\x1b[?2026h";
-    return "\x1b[0m\x1b[?25l";
+// Where a picture begins on the wire. A terminal of the xterm family gets
+// each picture as one synchronized update, which begins ESC [ ? 2026 h. A
+// BBS caller, who knows no such thing, gets the colours reset at the end of
+// each picture (ESC [ 0 m) and the next picture starts with the cursor
+// placed (ESC [ ROW ; COLUMN H); inside a picture a reset is always
+// followed by a character. 1: a picture begins at text[at]; 0: not; -1:
+// cannot tell before more bytes come.
+int PictureAt(const std::string& text, size_t at, bool bbs) {
+    const std::string head = bbs ? "\x1b[0m\x1b[" : "\x1b[?2026h";
+    for (size_t k = 0; k < head.size(); ++k) {
+        if (at + k >= text.size()) return -1;
+        if (text[at + k] != head[k]) return 0;
+    }
+    if (!bbs) return 1;
+    size_t k = at + head.size();
+    int digits = 0, separators = 0;
+    for (; k < text.size() && k < at + head.size() + 12; ++k) {
+        const char c = text[k];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == ';' && digits > 0 && separators == 0) {
+            ++separators;
+            digits = 0;
+        } else {
+            return c == 'H' && separators == 1 && digits > 0 ? 1 : 0;
+        }
+    }
+    return k < text.size() ? 0 : -1;
 }
+
+bool IsBbs(const std::string& type) { return type.rfind("xterm", 0) != 0; }
 
 struct Caller {
     int fd = -1;
@@ -81,11 +106,13 @@ struct Caller {
     std::string sub;
     bool us[256] = {}, him[256] = {}, refusedUs[256] = {}, refusedHim[256] = {};
     std::string out;   // to send
-    std::string tail;  // the last bytes of the show's output, for marks cut between reads
+    std::string tail;     // the last bytes of the show's output, for texts cut between reads
+    std::string partial;  // where a picture's mark may begin, not yet decided
     long long bytes = 0, pictures = 0;
     long long windowBytes = 0, windowPictures = 0;
     double tokens = 0;
     bool closed = false, farewell = false;
+    bool reset = false;  // the server's end reset the connection (ECONNRESET)
     double farewellAt = -1, closedAt = -1;
 };
 
@@ -96,7 +123,13 @@ struct Settings {
     std::string type = "xterm-256color";
     int columns = 80, rows = 25;
     std::string quavers = QUAVERS_BINARY;
+    bool escOnce = false;  // Esc pressed once, not held
+    std::string dump;  // the first caller's data, telnet taken out, to this file
 };
+
+FILE* dumpFile = nullptr;
+struct Caller;
+const Caller* first = nullptr;
 
 void Say(Caller& c, unsigned char verb, unsigned char option) {
     c.out += static_cast<char>(Iac);
@@ -121,19 +154,27 @@ void SendSize(Caller& c, const Settings& s) {
 // attributes question, as an xterm without sixel would; a BBS caller's
 // terminal answers nothing.
 void Answer(Caller& c, const Settings& s, const std::string& text) {
-    if (s.type.rfind("xterm", 0) != 0) return;
+    if (IsBbs(s.type)) return;
     for (size_t at = text.find("\x1b[c"); at != std::string::npos; at = text.find("\x1b[c", at + 1))
         c.out += "\x1b[?62;22c";
 }
 
-void Data(Caller& c, const Settings& s, const std::string& mark, const std::string& data, bool inWindow) {
-    const std::string text = c.tail + data;
-    for (size_t at = text.find(mark, c.tail.size() >= mark.size() ? c.tail.size() - mark.size() + 1 : 0);
-         at != std::string::npos; at = text.find(mark, at + 1)) {
-        if (at + mark.size() <= c.tail.size()) continue;  // counted with the read before
-        ++c.pictures;
-        if (inWindow) ++c.windowPictures;
+void Data(Caller& c, const Settings& s, const std::string& data, bool inWindow) {
+    if (dumpFile && &c == first) fwrite(data.data(), 1, data.size(), dumpFile);
+    const std::string scan = c.partial + data;
+    c.partial.clear();
+    for (size_t at = scan.find('\x1b'); at != std::string::npos; at = scan.find('\x1b', at + 1)) {
+        const int found = PictureAt(scan, at, IsBbs(s.type));
+        if (found < 0) {
+            c.partial = scan.substr(at);
+            break;
+        }
+        if (found > 0) {
+            ++c.pictures;
+            if (inWindow) ++c.windowPictures;
+        }
     }
+    const std::string text = c.tail + data;
     if (!c.farewell && text.find(FarewellMark) != std::string::npos) {
         c.farewell = true;
         c.farewellAt = Now();
@@ -145,7 +186,7 @@ void Data(Caller& c, const Settings& s, const std::string& mark, const std::stri
 // The telnet side: agree to echo, suppress go-ahead and binary from the
 // server; offer the window size, the terminal type and binary; refuse the
 // rest once.
-void Receive(Caller& c, const Settings& s, const std::string& mark, const char* bytes, size_t count, bool inWindow) {
+void Receive(Caller& c, const Settings& s, const char* bytes, size_t count, bool inWindow) {
     std::string data;
     for (size_t i = 0; i < count; ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -224,7 +265,7 @@ void Receive(Caller& c, const Settings& s, const std::string& mark, const char* 
             break;
         }
     }
-    if (!data.empty()) Data(c, s, mark, data, inWindow);
+    if (!data.empty()) Data(c, s, data, inWindow);
 }
 
 void Flush(Caller& c) {
@@ -236,7 +277,7 @@ void Flush(Caller& c) {
 }
 
 // One pass over every caller: read what the rate allows, answer, send.
-void Pump(std::vector<Caller>& callers, const Settings& s, const std::string& mark, double& last, bool inWindow) {
+void Pump(std::vector<Caller>& callers, const Settings& s, double& last, bool inWindow) {
     std::vector<pollfd> fds;
     for (Caller& c : callers) fds.push_back(pollfd{c.closed ? -1 : c.fd, POLLIN, 0});
     poll(fds.data(), fds.size(), 5);
@@ -257,8 +298,9 @@ void Pump(std::vector<Caller>& callers, const Settings& s, const std::string& ma
                 c.bytes += n;
                 if (inWindow) c.windowBytes += n;
                 if (s.rate > 0) c.tokens -= static_cast<double>(n);
-                Receive(c, s, mark, buffer, static_cast<size_t>(n), inWindow);
+                Receive(c, s, buffer, static_cast<size_t>(n), inWindow);
             } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                c.reset = n < 0 && errno == ECONNRESET;
                 c.closed = true;
                 c.closedAt = now;
                 close(c.fd);
@@ -306,9 +348,10 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A line of /proc/PID/status in kB (VmRSS, VmHWM).
-double StatusKilobytes(pid_t pid, const std::string& name) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// A line of /proc/PID/status (VmRSS, VmHWM) or /proc/PID/smaps_rollup
+// (Pss, Anonymous) in kB.
+double StatusKilobytes(pid_t pid, const std::string& name, const char* file = "status") {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
     while (std::getline(status, line))
         if (line.rfind(name + ":", 0) == 0) return atof(line.c_str() + name.size() + 1);
@@ -326,7 +369,7 @@ double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_el
 int Usage() {
     fprintf(stderr,
             "usage: quavers-callers-bench [--callers N] [--rate BYTES_PER_SECOND] [--seconds S] [--type NAME]\n"
-            "                             [--size COLUMNSxROWS] [--quavers PATH]\n");
+            "                             [--size COLUMNSxROWS] [--quavers PATH] [--dump FILE]\n");
     return 2;
 }
 
@@ -348,8 +391,13 @@ int main(int argc, char** argv) {
             s.type = v;
         else if (a == "--size") {
             if (sscanf(v, "%dx%d", &s.columns, &s.rows) != 2) return Usage();
-        } else if (a == "--quavers")
+        } else if (a == "--quavers") {
             s.quavers = v;
+        } else if (a == "--esc-once") {
+            s.escOnce = atoi(v) != 0;
+        } else if (a == "--dump") {
+            s.dump = v;
+        }
         else
             return Usage();
     }
@@ -357,7 +405,7 @@ int main(int argc, char** argv) {
         s.columns > 1000 || s.rows < 1 || s.rows > 1000 || s.type.empty() || s.type.size() > 40)
         return Usage();
     signal(SIGPIPE, SIG_IGN);
-    const std::string mark = PictureMarkFor(s.type);
+    if (!s.dump.empty() && !(dumpFile = fopen(s.dump.c_str(), "wb"))) return Usage();
 
     // a loopback port free at the time of asking
     int port = 0;
@@ -399,6 +447,7 @@ int main(int argc, char** argv) {
     fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
     int code = 0;
     std::vector<Caller> callers(static_cast<size_t>(s.callers));
+    first = &callers[0];
     if (said.find("Listening on") == std::string::npos) {
         fprintf(stderr, "systemd-socket-activate did not listen: %s\n", said.c_str());
         code = 1;
@@ -427,25 +476,27 @@ int main(int argc, char** argv) {
         while (Now() < end && std::any_of(callers.begin(), callers.end(), [](const Caller& c) {
                    return c.pictures == 0 && !c.closed;
                }))
-            Pump(callers, s, mark, last, false);
-        for (const double settle = Now() + 2; Now() < settle;) Pump(callers, s, mark, last, false);
+            Pump(callers, s, last, false);
+        for (const double settle = Now() + 2; Now() < settle;) Pump(callers, s, last, false);
         const long long served = std::count_if(callers.begin(), callers.end(), [](const Caller& c) { return c.pictures > 0; });
         if (served < s.callers) fprintf(stderr, "only %lld of %d callers got a picture\n", served, s.callers);
     }
     // the window
-    std::vector<double> cpu, rss, peak;
+    std::vector<double> cpu, rss, peak, pss, anonymous;
     double window = 0;
     if (!code) {
         const std::vector<pid_t> shows = Children(server);
         std::vector<double> cpuBefore;
         for (pid_t p : shows) cpuBefore.push_back(CpuSeconds(p));
         const double start = Now();
-        while (Now() < start + s.seconds) Pump(callers, s, mark, last, true);
+        while (Now() < start + s.seconds) Pump(callers, s, last, true);
         window = Now() - start;
         for (size_t i = 0; i < shows.size(); ++i) {
             cpu.push_back((CpuSeconds(shows[i]) - cpuBefore[i]) / window * 100);
             rss.push_back(StatusKilobytes(shows[i], "VmRSS") / 1024);
             peak.push_back(StatusKilobytes(shows[i], "VmHWM") / 1024);
+            pss.push_back(StatusKilobytes(shows[i], "Pss", "smaps_rollup") / 1024);
+            anonymous.push_back(StatusKilobytes(shows[i], "Anonymous", "smaps_rollup") / 1024);
         }
         if (static_cast<int>(shows.size()) != s.callers)
             fprintf(stderr, "%zu show processes for %d callers\n", shows.size(), s.callers);
@@ -461,9 +512,9 @@ int main(int argc, char** argv) {
             if (Now() >= repeat) {
                 for (Caller& c : callers)
                     if (!c.closed && !c.farewell) c.out += '\x1b';
-                repeat = Now() + 0.05;
+                repeat = s.escOnce ? pressed + 1e9 : Now() + 0.05;
             }
-            Pump(callers, s, mark, last, false);
+            Pump(callers, s, last, false);
         }
         for (const Caller& c : callers) {
             if (c.farewell) toFarewell.push_back(c.farewellAt - pressed);
@@ -480,14 +531,24 @@ int main(int argc, char** argv) {
             pictures.push_back(static_cast<double>(c.windowPictures) / window);
             bytes.push_back(static_cast<double>(c.windowBytes) / window);
         }
-        printf("%-15s %7s %3d callers | pictures/s a caller %5.1f %5.1f %5.1f | %8.0f B/s | CPU %5.1f%% (most %5.1f%%) | "
-               "RSS %4.1f MB (most %4.1f, peak %4.1f) | Esc: farewell %4.2f s (most %4.2f), closed %4.2f s (most %4.2f)%s\n",
+        // one row of run.sh's table; "none" where no caller got there
+        auto pair = [](const std::vector<double>& v) {
+            char text[32];
+            if (v.empty()) return std::string("none");
+            snprintf(text, sizeof text, "%.2f / %.2f", Median(v), Most(v));
+            return std::string(text);
+        };
+        const std::string never = unanswered ? " (" + std::to_string(unanswered) + " never closed)" : "";
+        printf("| %s | %s | %d | %.1f / %.1f / %.1f | %.0f | %.1f%% / %.1f%% | %.1f / %.1f / %.1f | %.1f / %.1f | %s (%zu of %d) | "
+               "%s%s |\n",
                s.type.c_str(), s.rate > 0 ? std::to_string(static_cast<int>(s.rate)).c_str() : "full", s.callers,
-               Least(pictures), Median(pictures), Most(pictures), Median(bytes), cpu.empty() ? 0 : Median(cpu), Most(cpu),
-               Median(rss), Most(rss), Most(peak), Median(toFarewell), Most(toFarewell), Median(toClose), Most(toClose),
-               unanswered ? (" | " + std::to_string(unanswered) + " never closed").c_str() : "");
-        if (static_cast<int>(toFarewell.size()) < s.callers)
-            fprintf(stderr, "%zu of %d callers got the farewell\n", toFarewell.size(), s.callers);
+               Least(pictures), Median(pictures), Most(pictures), Median(bytes), Median(cpu), Most(cpu), Median(rss),
+               Most(rss), Most(peak), Median(pss), Median(anonymous), pair(toFarewell).c_str(), toFarewell.size(),
+               s.callers, pair(toClose).c_str(), never.c_str());
+        const long resets = std::count_if(callers.begin(), callers.end(), [](const Caller& c) { return c.reset; });
+        if (static_cast<int>(toFarewell.size()) < s.callers || resets > 0)
+            fprintf(stderr, "%s %s: %zu of %d callers got the farewell; %ld connections were reset\n", s.type.c_str(),
+                    s.rate > 0 ? "slow" : "full", toFarewell.size(), s.callers, resets);
     }
     // everything started here ends here
     for (Caller& c : callers)
@@ -502,5 +563,6 @@ int main(int argc, char** argv) {
         waitpid(server, &status, 0);
     }
     close(errPipe[0]);
+    if (dumpFile) fclose(dumpFile);
     return code || unanswered ? 1 : 0;
 }
