@@ -150,6 +150,12 @@ protected:
 
 TEST_F(Door, MalformedDropFilesGetOneLineOnStandardErrorAndNothingToTheCaller) {
     const std::string good = DropFile(2, BoardHandle(), 30, 1);
+    // an open handle that the door inherits, but a file's, not a socket's
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA((folder_ + "\\other.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string fileHandle = std::to_string(reinterpret_cast<unsigned long long>(file));
     struct Case {
         const char* name;
         std::string text;  // empty: no file at all
@@ -158,6 +164,7 @@ TEST_F(Door, MalformedDropFilesGetOneLineOnStandardErrorAndNothingToTheCaller) {
         {"missing", ""},
         {"missing lines", good.substr(0, good.find("A Caller"))},
         {"a handle that is no socket", DropFile(2, "4242", 30, 1)},
+        {"a file's handle", DropFile(2, fileHandle, 30, 1)},
         {"a handle that is not a number", DropFile(2, "COM1", 30, 1)},
         {"binary", std::string("MZ\x90\0\x03\0\0\0", 8) + good},
         {"huge", good + std::string(1 << 20, 'x')},
@@ -176,6 +183,8 @@ TEST_F(Door, MalformedDropFilesGetOneLineOnStandardErrorAndNothingToTheCaller) {
         EXPECT_EQ(errors.find("\r\n"), errors.size() - 2) << "not one line: " << errors;
         EXPECT_EQ(received_, "");
     }
+    CloseHandle(file);
+    DeleteFileA((folder_ + "\\other.txt").c_str());
     EXPECT_TRUE(BoardStillHasTheCaller());
 }
 
