@@ -53,6 +53,9 @@ void TelnetFilter::Open(std::string& wire) {
 }
 
 void TelnetFilter::AskType(std::string& wire) {
+    // a client that turns TTYPE off and on again is asked no more often
+    if (namesDone_ || typeQuestions_ > MaxNames) return;
+    ++typeQuestions_;
     const uint8_t ask[] = {Iac, Sb, Ttype, TtypeSend, Iac, Se};
     wire.append(reinterpret_cast<const char*>(ask), sizeof ask);
 }

@@ -101,6 +101,7 @@ private:
     uint32_t sizeReports_ = 0;
     std::vector<std::string> names_;
     bool namesDone_ = false, sizeDone_ = false, heard_ = false;
+    size_t typeQuestions_ = 0;
 };
 
 // A name as the filter keeps it: upper case, only letters, digits and

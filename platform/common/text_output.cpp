@@ -27,7 +27,10 @@ void TextOutput::RepaintRow(uint8_t row) {
     const uint8_t up = static_cast<uint8_t>(screen_.cursorRow - row);
     if (up > 0) pending_ += "\x1b[" + std::to_string(up) + "A";
     pending_ += '\r';
-    for (uint8_t c = 0; c < vga::TextColumns; ++c) {
+    // a BBS terminal moves to the next row as soon as its last column is
+    // written: that cell is left as it is
+    const uint8_t columns = colours_ == ColourDepth::AnsiBbs ? vga::TextColumns - 1 : vga::TextColumns;
+    for (uint8_t c = 0; c < columns; ++c) {
         AppendAttribute(screen_.attributes[row][c]);
         pending_ += static_cast<char>(screen_.characters[row][c]);
     }

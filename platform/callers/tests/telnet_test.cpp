@@ -142,6 +142,15 @@ TEST(TelnetFilter, NegotiationNeverLoopsAndAnswersAreCapped) {
     EXPECT_EQ(e.wire.substr(0, 6), Bytes({255, 254, 99, 255, 252, 98}));
 }
 
+TEST(TelnetFilter, TypeTurnedOffAndOnIsAskedABoundedNumberOfTimes) {
+    TelnetFilter filter(TelnetFilter::Mode::Server);
+    std::string wire;
+    filter.Open(wire);
+    std::string flood;
+    for (int i = 0; i < 1000; ++i) flood += Bytes({255, 251, 24, 255, 252, 24});
+    EXPECT_LE(Feed(filter, flood).wire.size(), 6 * (TelnetFilter::MaxNames + 1) + 3 * 2 * TelnetFilter::MaxAnswers);
+}
+
 TEST(TelnetFilter, EndlessSubnegotiationIsBoundedAndDropped) {
     TelnetFilter filter(TelnetFilter::Mode::Server);
     std::string huge = Bytes({255, 250, 31});

@@ -79,6 +79,32 @@ TEST(TextOutput, ATerminalShowsTheBarInTheFarewellColours) {
     }
 }
 
+// A BBS caller's farewell: only SGR 0, 1, 30-37 and 40-47 (white as bold
+// 37, the bar in the nearest of the eight dark backgrounds), and the row's
+// repaint stops short of the last column, where a BBS terminal would wrap.
+TEST(TextOutput, ABbsTerminalGetsTheBarInItsSixteenColoursWithoutWrapping) {
+    host::Palette palette;
+    host::TextOutput text(palette, true, host::ColourDepth::AnsiBbs);
+    std::string bytes;
+    Farewell(palette, text, bytes);
+    EXPECT_NE(bytes.find("\x1b[0;1;37;42m"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\x1b[0;1;37;40m"), std::string::npos) << bytes;
+    for (const char* code : {"38;", "48;", "[9", ";9", ";10"}) EXPECT_EQ(bytes.find(code), std::string::npos) << code;
+    const size_t repaint = bytes.find("\x1b[1A\r");
+    ASSERT_NE(repaint, std::string::npos);
+    const size_t end = bytes.find('\r', repaint + 5);
+    std::string cells;
+    for (size_t i = repaint + 5; i < end; ++i) {
+        if (bytes[i] == '\x1b') {
+            i = bytes.find('m', i);
+            continue;
+        }
+        cells += bytes[i];
+    }
+    EXPECT_EQ(cells.size(), 79u);
+    EXPECT_EQ(cells.substr(0, sizeof Line - 1), Line);
+}
+
 TEST(TextOutput, AColourChangeRepaintsWhatShowsIt) {
     host::Palette palette;
     host::TextOutput text(palette, true, host::ColourDepth::Truecolor);

@@ -14,7 +14,7 @@
 #include "platform/common/vga.h"
 #include "platform/headless/headless_host.h"
 #include "platform/linux/bench/arguments.h"
-#include "platform/linux/terminal/symbols.h"
+#include "platform/common/symbols.h"
 
 namespace {
 

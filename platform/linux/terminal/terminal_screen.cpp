@@ -19,7 +19,7 @@
 #include "platform/linux/terminal/capabilities.h"
 #include "platform/linux/terminal/picture_choice.h"
 #include "platform/linux/terminal/pixel_picture.h"
-#include "platform/linux/terminal/symbols.h"
+#include "platform/common/symbols.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_restore.h"
 

@@ -1,7 +1,7 @@
 // The picture as terminal cells: its 4:3 place on the terminal, the
 // colours a person sees in each cell and each part of a cell at every
 // colour depth, and that only changed cells are sent.
-#include "platform/linux/terminal/symbols.h"
+#include "platform/common/symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -342,3 +342,125 @@ TEST(ChooseSymbols, QuadrantsUnlessTheConsoleOrARequestSaysOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A BBS terminal as the ANSI-BBS picture expects it: CP437 bytes, SGR 0, 1,
+// 30-37 and 40-47 (bold makes the foreground bright), cursor moves and
+// erase; anything else fails the test. Each cell's four quarters in colour
+// indices 0..15.
+class BbsScreen {
+public:
+    BbsScreen(int columns, int rows) : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)) {}
+    void Play(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (c != 0x1b) {
+                ASSERT_TRUE(c == ' ' || (c >= 0xDB && c <= 0xDF)) << "byte " << int(c);
+                ASSERT_LT(column_, columns_);
+                cells_[static_cast<size_t>(row_ * columns_ + column_)] = Cell{c, bold_ ? fg_ + 8 : fg_, bg_};
+                ++column_;
+                continue;
+            }
+            ASSERT_LT(i + 1, bytes.size());
+            ASSERT_EQ(bytes[i + 1], '[');
+            size_t j = i + 2;
+            std::vector<int> n(1, 0);
+            while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+                if (bytes[j] == ';')
+                    n.push_back(0);
+                else
+                    n.back() = n.back() * 10 + (bytes[j] - '0');
+                ++j;
+            }
+            ASSERT_LT(j, bytes.size());
+            switch (bytes[j]) {
+            case 'H':
+                row_ = n[0] - 1;
+                column_ = (n.size() > 1 ? n[1] : 1) - 1;
+                break;
+            case 'C': column_ += n[0] ? n[0] : 1; break;
+            case 'J':
+                for (Cell& cell : cells_) cell = Cell{' ', 7, 0};
+                break;
+            case 'm':
+                for (int p : n) {
+                    ASSERT_TRUE(p == 0 || p == 1 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47)) << "SGR " << p;
+                    if (p == 0) fg_ = 7, bg_ = 0, bold_ = false;
+                    if (p == 1) bold_ = true;
+                    if (p >= 30 && p <= 37) fg_ = p - 30;
+                    if (p >= 40) bg_ = p - 40;
+                }
+                break;
+            default: FAIL() << "sequence ending " << bytes[j];
+            }
+            i = j;
+        }
+    }
+    // Quarter q (0 upper left, 1 upper right, 2 lower left, 3 lower right).
+    int Quarter(int column, int row, int q) const {
+        const Cell& cell = cells_[static_cast<size_t>(row * columns_ + column)];
+        const bool upper = q < 2, left = q % 2 == 0;
+        const bool inked = cell.byte == 0xDB || (cell.byte == 0xDF && upper) || (cell.byte == 0xDC && !upper) ||
+            (cell.byte == 0xDD && left) || (cell.byte == 0xDE && !left);
+        return inked ? cell.fg : cell.bg;
+    }
+
+private:
+    struct Cell {
+        unsigned char byte = ' ';
+        int fg = 7, bg = 0;
+    };
+    int columns_, rows_;
+    std::vector<Cell> cells_;
+    int row_ = 0, column_ = 0, fg_ = 7, bg_ = 0;
+    bool bold_ = false;
+};
+
+}  // namespace
+
+// The ANSI-BBS picture: only what a BBS terminal reads, and a picture sent
+// as changes on top of the last one looks exactly as the same picture sent
+// whole.
+TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
+    for (int n = 0; n < 256; ++n)
+        palette.Set(static_cast<uint8_t>(n), static_cast<uint8_t>(n * 7 % 64), static_cast<uint8_t>(n * 13 % 64),
+                    static_cast<uint8_t>(n * 29 % 64));
+    uint32_t seed = 1;
+    const auto random = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    // blocks of colour that move from frame to frame
+    const auto paint = [&](int shift) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) frame[y * 320 + x] = static_cast<uint8_t>(((x + shift) / 9 * 31 + y / 7 * 17) & 255);
+        for (int k = 0; k < 200; ++k) frame[random() % 64000] = static_cast<uint8_t>(random());
+    };
+    const terminal::CellFit fit = terminal::FitCells(79, 25, 0, 0);
+    terminal::SymbolPicture moving;
+    moving.SetSymbols(terminal::SymbolSet::Cp437);
+    moving.Resize(fit);
+    BbsScreen changes(80, 25);
+    for (int shift = 0; shift < 6; ++shift) {
+        paint(shift * 3);
+        std::string out;
+        moving.Render(frame, palette, host::ColourDepth::AnsiBbs, out);
+        ASSERT_NO_FATAL_FAILURE(changes.Play(out));
+        if (shift > 0) {
+            EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+        }
+        terminal::SymbolPicture whole;
+        whole.SetSymbols(terminal::SymbolSet::Cp437);
+        whole.Resize(fit);
+        std::string all;
+        whole.Render(frame, palette, host::ColourDepth::AnsiBbs, all);
+        BbsScreen reference(80, 25);
+        ASSERT_NO_FATAL_FAILURE(reference.Play(all));
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column)
+                for (int q = 0; q < 4; ++q)
+                    ASSERT_EQ(changes.Quarter(column, row, q), reference.Quarter(column, row, q))
+                        << "frame " << shift << " cell " << column << "," << row << " quarter " << q;
+    }
+    // the picture stays clear of the last column, where a BBS terminal
+    // would wrap and scroll
+    EXPECT_LE(fit.left + fit.width, 79);
+}

@@ -1,4 +1,4 @@
-#include "platform/linux/terminal/symbols.h"
+#include "platform/common/symbols.h"
 
 #include <math.h>
 #include <string.h>
@@ -157,6 +157,83 @@ uint8_t Cp437Cell(uint32_t& shape, uint32_t& front, uint32_t& back) {
     if (shape == 15) back = 0;
     if (back >= 8) back -= 8;  // two bright colours: the background's dark half
     return best->byte;
+}
+
+// The byte of a BBS cell's shape.
+uint8_t BbsByte(uint32_t shape) {
+    switch (shape) {
+    case 3: return 0xDF;
+    case 12: return 0xDC;
+    case 5: return 0xDD;
+    case 10: return 0xDE;
+    case 15: return 0xDB;
+    default: return ' ';
+    }
+}
+
+// A BBS cell as drawn: the byte and the colours it needs (foreground only
+// where the byte shows it; AnyColour: the background does not show).
+constexpr uint32_t AnyColour = UINT32_MAX - 1;
+struct BbsCell {
+    uint8_t byte;
+    uint32_t fg, bg;
+};
+
+// The ways to draw the cell: as it is, and where the colours allow, the
+// other way round (the other half, a blank for a whole block and back).
+int BbsWays(uint8_t byte, uint32_t front, uint32_t back, BbsCell (&ways)[2]) {
+    ways[0] = BbsCell{byte, byte == ' ' ? AnyColour : front, byte == 0xDB ? AnyColour : back};
+    switch (byte) {
+    case ' ': ways[1] = BbsCell{0xDB, back, AnyColour}; return 2;
+    case 0xDB:
+        if (front >= 8) return 1;
+        ways[1] = BbsCell{' ', AnyColour, front};
+        return 2;
+    default:
+        if (front >= 8) return 1;
+        // the halves in pairs: upper and lower, left and right
+        ways[1] = BbsCell{static_cast<uint8_t>(byte == 0xDF ? 0xDC : byte == 0xDC ? 0xDF : byte == 0xDD ? 0xDE : 0xDD),
+                          back, front};
+        return 2;
+    }
+}
+
+// Appends the SGR that brings the colours in force (fg, bg; UINT32_MAX:
+// not known) to what cell needs. Bold stays on until a reset: a dark
+// foreground after a bright one (or colours not known yet) starts from
+// one, which leaves light grey on black.
+void AppendBbsColours(std::string& out, const BbsCell& cell, uint32_t& fg, uint32_t& bg) {
+    bool setFg = cell.fg != AnyColour && fg != cell.fg;
+    bool setBg = cell.bg != AnyColour && bg != cell.bg;
+    if (!setFg && !setBg) return;
+    out += "\x1b[";
+    bool first = true;
+    if (fg == UINT32_MAX || bg == UINT32_MAX || (setFg && fg >= 8 && cell.fg < 8)) {
+        out += '0';
+        first = false;
+        fg = 7;
+        bg = 0;
+        setFg = cell.fg != AnyColour && fg != cell.fg;
+        setBg = cell.bg != AnyColour && bg != cell.bg;
+    }
+    if (setFg) {
+        if (!first) out += ';';
+        host::AppendColourCode(out, false, cell.fg, ColourDepth::AnsiBbs);
+        fg = cell.fg;
+        first = false;
+    }
+    if (setBg) {
+        if (!first) out += ';';
+        host::AppendColourCode(out, true, cell.bg, ColourDepth::AnsiBbs);
+        bg = cell.bg;
+    }
+    out += 'm';
+}
+
+size_t BbsColourBytes(const BbsCell& cell, uint32_t fg, uint32_t bg) {
+    std::string scratch;
+    AppendBbsColours(scratch, cell, fg, bg);
+    return scratch.size();
 }
 
 }  // namespace
@@ -375,10 +452,29 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             // a cleared BBS screen is black already, and a 56k line slow
             if (full_ && bbs && shape == 0 && back == 0) continue;
             if (bbs && cursorRow == row && cursorColumn < column) {
-                // forward on the same row: shorter than the cursor's place
-                out += "\x1b[";
-                if (column - cursorColumn > 1) host::AppendDecimal(out, static_cast<unsigned>(column - cursorColumn));
-                out += 'C';
+                // forward on the same row: a short gap of cells that the
+                // colours in force draw is written again (a byte each),
+                // else the cursor moves forward
+                std::string gap;
+                for (int skipped = cursorColumn; skipped < column && column - cursorColumn <= 3; ++skipped) {
+                    const uint32_t* was = &cells_[(static_cast<size_t>(row) * static_cast<size_t>(fit_.width) +
+                                                   static_cast<size_t>(skipped)) *
+                                                  3];
+                    BbsCell ways[2];
+                    const int count = BbsWays(BbsByte(was[0]), was[1], was[2], ways);
+                    int k = 0;
+                    while (k < count && BbsColourBytes(ways[k], fg, bg) != 0) ++k;
+                    if (k == count) break;
+                    gap += static_cast<char>(ways[k].byte);
+                }
+                if (static_cast<int>(gap.size()) == column - cursorColumn) {
+                    out += gap;
+                } else {
+                    out += "\x1b[";
+                    if (column - cursorColumn > 1)
+                        host::AppendDecimal(out, static_cast<unsigned>(column - cursorColumn));
+                    out += 'C';
+                }
             } else if (cursorRow != row || cursorColumn != column) {
                 out += "\x1b[";
                 host::AppendDecimal(out, static_cast<unsigned>(fit_.top + row + 1));
@@ -386,48 +482,29 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
                 host::AppendDecimal(out, static_cast<unsigned>(fit_.left + column + 1));
                 out += 'H';
             }
-            bool setFg = shape != 0 && fg != front;
-            bool setBg = bg != back;
-            if (bbs && (setFg || setBg)) {
-                // bold stays on until a reset: a dark foreground after a
-                // bright one (or colours not known yet) starts from one,
-                // which leaves light grey on black
-                const bool reset = fg == UINT32_MAX || bg == UINT32_MAX || (setFg && fg >= 8 && front < 8);
-                out += "\x1b[";
-                bool first = true;
-                if (reset) {
-                    out += '0';
-                    first = false;
-                    fg = 7;
-                    bg = 0;
-                    setFg = shape != 0 && fg != front;
-                    setBg = bg != back;
+            if (bbs) {
+                // of the ways to draw the cell, the one that changes the
+                // fewest colours in force
+                BbsCell ways[2];
+                const int count = BbsWays(static_cast<uint8_t>(glyph), front, back, ways);
+                const BbsCell* best = &ways[0];
+                if (count > 1 && BbsColourBytes(ways[1], fg, bg) < BbsColourBytes(ways[0], fg, bg)) best = &ways[1];
+                AppendBbsColours(out, *best, fg, bg);
+                out += static_cast<char>(best->byte);
+            } else {
+                const bool setFg = shape != 0 && fg != front;
+                const bool setBg = bg != back;
+                if (setFg || setBg) {
+                    out += "\x1b[";
+                    if (setFg) host::AppendColourCode(out, false, front, colours);
+                    if (setFg && setBg) out += ';';
+                    if (setBg) host::AppendColourCode(out, true, back, colours);
+                    out += 'm';
+                    if (setFg) fg = front;
+                    if (setBg) bg = back;
                 }
-                if (setFg) {
-                    if (!first) out += ';';
-                    host::AppendColourCode(out, false, front, colours);
-                    fg = front;
-                    first = false;
-                }
-                if (setBg) {
-                    if (!first) out += ';';
-                    host::AppendColourCode(out, true, back, colours);
-                    bg = back;
-                }
-                out += 'm';
-            } else if (setFg || setBg) {
-                out += "\x1b[";
-                if (setFg) host::AppendColourCode(out, false, front, colours);
-                if (setFg && setBg) out += ';';
-                if (setBg) host::AppendColourCode(out, true, back, colours);
-                out += 'm';
-                if (setFg) fg = front;
-                if (setBg) bg = back;
-            }
-            if (bbs)
-                out += static_cast<char>(glyph);
-            else
                 AppendUtf8(out, glyph);
+            }
             cursorRow = row;
             cursorColumn = column + 1;
         }

@@ -12,6 +12,9 @@
 // from frame to frame, to the mix of two of the terminal's colours that
 // comes nearest; the cell then shows the two colours that serve its parts
 // best. Colours close to grey mix only greys, so white stays white.
+//
+// Portable C++ without I/O: the program's terminal and a caller's (on
+// Linux and in a Windows door) draw with it.
 #pragma once
 
 #include <stdint.h>
