@@ -105,7 +105,7 @@ struct Caller {
     unsigned char verb = 0;
     std::string sub;
     bool us[256] = {}, him[256] = {}, refusedUs[256] = {}, refusedHim[256] = {};
-    std::string out;   // to send
+    std::string out;      // to send
     std::string tail;     // the last bytes of the show's output, for texts cut between reads
     std::string partial;  // where a picture's mark may begin, not yet decided
     long long bytes = 0, pictures = 0;
@@ -124,7 +124,7 @@ struct Settings {
     int columns = 80, rows = 25;
     std::string quavers = QUAVERS_BINARY;
     bool escOnce = false;  // Esc pressed once, not held
-    std::string dump;  // the first caller's data, telnet taken out, to this file
+    std::string dump;      // the first caller's data, telnet taken out, to this file
 };
 
 FILE* dumpFile = nullptr;
@@ -397,8 +397,7 @@ int main(int argc, char** argv) {
             s.escOnce = atoi(v) != 0;
         } else if (a == "--dump") {
             s.dump = v;
-        }
-        else
+        } else
             return Usage();
     }
     if (s.callers < 1 || s.callers > 64 || s.rate < 0 || s.seconds <= 0 || s.seconds > 120 || s.columns < 1 ||
@@ -478,7 +477,8 @@ int main(int argc, char** argv) {
                }))
             Pump(callers, s, last, false);
         for (const double settle = Now() + 2; Now() < settle;) Pump(callers, s, last, false);
-        const long long served = std::count_if(callers.begin(), callers.end(), [](const Caller& c) { return c.pictures > 0; });
+        const long long served =
+            std::count_if(callers.begin(), callers.end(), [](const Caller& c) { return c.pictures > 0; });
         if (served < s.callers) fprintf(stderr, "only %lld of %d callers got a picture\n", served, s.callers);
     }
     // the window
@@ -539,12 +539,14 @@ int main(int argc, char** argv) {
             return std::string(text);
         };
         const std::string never = unanswered ? " (" + std::to_string(unanswered) + " never closed)" : "";
-        printf("| %s | %s | %d | %.1f / %.1f / %.1f | %.0f | %.1f%% / %.1f%% | %.1f / %.1f / %.1f | %.1f / %.1f | %s (%zu of %d) | "
-               "%s%s |\n",
-               s.type.c_str(), s.rate > 0 ? std::to_string(static_cast<int>(s.rate)).c_str() : "full", s.callers,
-               Least(pictures), Median(pictures), Most(pictures), Median(bytes), Median(cpu), Most(cpu), Median(rss),
-               Most(rss), Most(peak), Median(pss), Median(anonymous), pair(toFarewell).c_str(), toFarewell.size(),
-               s.callers, pair(toClose).c_str(), never.c_str());
+        printf(
+            "| %s | %s | %d | %.1f / %.1f / %.1f | %.0f | %.1f%% / %.1f%% | %.1f / %.1f / %.1f | %.1f / %.1f | %s (%zu "
+            "of %d) | "
+            "%s%s |\n",
+            s.type.c_str(), s.rate > 0 ? std::to_string(static_cast<int>(s.rate)).c_str() : "full", s.callers,
+            Least(pictures), Median(pictures), Most(pictures), Median(bytes), Median(cpu), Most(cpu), Median(rss),
+            Most(rss), Most(peak), Median(pss), Median(anonymous), pair(toFarewell).c_str(), toFarewell.size(),
+            s.callers, pair(toClose).c_str(), never.c_str());
         const long resets = std::count_if(callers.begin(), callers.end(), [](const Caller& c) { return c.reset; });
         if (static_cast<int>(toFarewell.size()) < s.callers || resets > 0)
             fprintf(stderr, "%s %s: %zu of %d callers got the farewell; %ld connections were reset\n", s.type.c_str(),

@@ -48,8 +48,7 @@ protected:
             argv.insert(argv.end(), program.begin(), program.end());
             const pid_t pid = quavers_test::Spawn(argv, options);
             const double end = quavers_test::Now() + 15;
-            while (quavers_test::Now() < end && quavers_test::Running(pid) && !Listening())
-                quavers_test::Pause(0.05);
+            while (quavers_test::Now() < end && quavers_test::Running(pid) && !Listening()) quavers_test::Pause(0.05);
             if (quavers_test::Running(pid) && Listening())
                 server_ = pid;
             else
@@ -79,7 +78,8 @@ protected:
 // after Esc, the line closed by the server.
 void Call(int port, const char* term, const std::string& picture, const std::string& serverLog) {
     pty::Session session;
-    ASSERT_TRUE(session.Start({"telnet", "127.0.0.1", std::to_string(port)}, {"DISPLAY", "WAYLAND_DISPLAY", "COLORTERM"},
+    ASSERT_TRUE(session.Start({"telnet", "127.0.0.1", std::to_string(port)},
+                              {"DISPLAY", "WAYLAND_DISPLAY", "COLORTERM"},
                               {std::string("TERM=") + term, "LANG=C.UTF-8"}, 80, 25));
     ASSERT_TRUE(session.WaitForText(picture, 30))
         << quavers_test::ReadFile(serverLog) << session.output().substr(0, 2000);

@@ -64,8 +64,9 @@ protected:
         dir_ = quavers_test::TempDirectory();
         for (const char* key : {"host_key", "caller_key"}) {
             int code = 0;
-            quavers_test::Run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "quavers test", "-f", dir_ + "/" + key},
-                              30, &code);
+            quavers_test::Run(
+                {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "quavers test", "-f", dir_ + "/" + key}, 30,
+                &code);
             ASSERT_EQ(code, 0) << "ssh-keygen failed";
         }
         std::filesystem::copy_file(dir_ + "/caller_key.pub", dir_ + "/authorized_keys");
@@ -113,7 +114,8 @@ protected:
         config << "Port " << port_ << "\nListenAddress 127.0.0.1\n"
                << "HostKey " << dir_ << "/host_key\n"
                << "AuthorizedKeysFile " << dir_ << "/authorized_keys\n"
-               << "PidFile " << dir_ << "/sshd.pid\n"
+               << "PidFile " << dir_
+               << "/sshd.pid\n"
                // the keys live under /tmp, whose modes sshd would refuse
                << "StrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                // as Debian's own sshd_config offers it
@@ -126,10 +128,25 @@ protected:
     // settings, keys or known hosts; then the extra arguments and the
     // destination.
     std::vector<std::string> Client(const std::vector<std::string>& extra) const {
-        std::vector<std::string> argv = {"ssh", "-F", "/dev/null", "-i", dir_ + "/caller_key",
-                                         "-o", "IdentitiesOnly=yes", "-o", "UserKnownHostsFile=" + dir_ + "/known_hosts",
-                                         "-o", "StrictHostKeyChecking=yes", "-o", "BatchMode=yes",
-                                         "-o", "ConnectTimeout=20", "-e", "none", "-p", std::to_string(port_)};
+        std::vector<std::string> argv = {"ssh",
+                                         "-F",
+                                         "/dev/null",
+                                         "-i",
+                                         dir_ + "/caller_key",
+                                         "-o",
+                                         "IdentitiesOnly=yes",
+                                         "-o",
+                                         "UserKnownHostsFile=" + dir_ + "/known_hosts",
+                                         "-o",
+                                         "StrictHostKeyChecking=yes",
+                                         "-o",
+                                         "BatchMode=yes",
+                                         "-o",
+                                         "ConnectTimeout=20",
+                                         "-e",
+                                         "none",
+                                         "-p",
+                                         std::to_string(port_)};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }
@@ -159,9 +176,10 @@ TEST_F(SshServer, TheSnippetBindsTheUserQuaversAndNoOneElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
         int code = 0;
-        const std::string settings = "\n" + quavers_test::Run({Sshd, "-T", "-f", dir_ + "/shipped_config", "-C",
-                                                               "user=" + c.user + ",host=caller.example,addr=192.0.2.7"},
-                                                              30, &code);
+        const std::string settings = "\n" +
+            quavers_test::Run({Sshd, "-T", "-f", dir_ + "/shipped_config", "-C",
+                               "user=" + c.user + ",host=caller.example,addr=192.0.2.7"},
+                              30, &code);
         ASSERT_EQ(code, 0) << settings;
         for (const std::string& line : c.lines) EXPECT_NE(settings.find("\n" + line + "\n"), std::string::npos) << line;
     }
@@ -178,7 +196,8 @@ TEST_F(SshServer, TheShowAppearsEscEndsItAndTheSessionCloses) {
         pty::Session session;
         ASSERT_TRUE(session.Start(argv, {"DISPLAY", "WAYLAND_DISPLAY", "SSH_AUTH_SOCK", "COLORTERM"},
                                   {"TERM=xterm-256color", "LANG=C.UTF-8"}, 100, 40));
-        ASSERT_TRUE(session.WaitForText(HalfBlock, 60)) << quavers_test::ReadFile(dir_ + "/sshd.log") << session.output();
+        ASSERT_TRUE(session.WaitForText(HalfBlock, 60))
+            << quavers_test::ReadFile(dir_ + "/sshd.log") << session.output();
         session.Type("\x1b");
         EXPECT_TRUE(session.WaitForText(Farewell, 20)) << "no farewell";
         EXPECT_EQ(session.Wait(20), 0) << "the session did not close";
@@ -206,10 +225,16 @@ TEST_F(SshServer, NoCommandSubsystemOrForwardingIsGranted) {
         {"a shell", {"-T", Destination()}, 1, true, NoTerminal},
         // sshd passes no standard error on from a subsystem
         {"the sftp subsystem", {"-T", "-s", Destination(), "sftp"}, 1, true, ""},
-        {"a connection through the server (-W, as -L makes)", {"-W", here, Destination()}, 255, false,
+        {"a connection through the server (-W, as -L makes)",
+         {"-W", here, Destination()},
+         255,
+         false,
          "administratively prohibited"},
-        {"a port on the server (-R)", {"-N", "-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:" + here, Destination()},
-         255, false, "remote port forwarding failed"},
+        {"a port on the server (-R)",
+         {"-N", "-o", "ExitOnForwardFailure=yes", "-R", "127.0.0.1:0:" + here, Destination()},
+         255,
+         false,
+         "remote port forwarding failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

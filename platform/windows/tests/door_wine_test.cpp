@@ -47,7 +47,8 @@ protected:
         line_.board = accept(listener, nullptr, nullptr);
         closesocket(listener);
         ASSERT_NE(line_.board, INVALID_SOCKET);
-        ASSERT_TRUE(SetHandleInformation(reinterpret_cast<HANDLE>(line_.board), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+        ASSERT_TRUE(
+            SetHandleInformation(reinterpret_cast<HANDLE>(line_.board), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
     }
 
     void TearDown() override {
@@ -72,10 +73,9 @@ protected:
         CloseHandle(file);
     }
 
-    // Runs quavers.exe --door ARGUMENT with handles inherited and standard
-    // error to a file; its exit code (-1: still running after seconds, then
-    // ended). The caller's bytes meanwhile go to received.
-    int RunDoor(const std::string& argument, double seconds) {
+    // Starts quavers.exe --door ARGUMENT with handles inherited and
+    // standard error to a file.
+    PROCESS_INFORMATION Start(const std::string& argument) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE err = CreateFileA((folder_ + "\\stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -87,11 +87,17 @@ protected:
         start.hStdError = err;
         PROCESS_INFORMATION process{};
         std::string command = "\"" + std::string(QUAVERS_EXE) + "\" --door \"" + argument + "\"";
-        const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                            &start, &process);
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process))
+            process = PROCESS_INFORMATION{};
         CloseHandle(err);
-        if (!started) return -2;
-        CloseHandle(process.hThread);
+        if (process.hThread) CloseHandle(process.hThread);
+        return process;
+    }
+
+    // Reads as the caller until the door has ended; its exit code (-1:
+    // still running after seconds, then ended; -2: not started).
+    int Finish(PROCESS_INFORMATION& process, double seconds) {
+        if (!process.hProcess) return -2;
         const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
         int code = -1;
         while (static_cast<LONG>(end - GetTickCount()) > 0) {
@@ -105,8 +111,26 @@ protected:
         }
         if (code == -1) TerminateProcess(process.hProcess, 99);
         CloseHandle(process.hProcess);
+        process.hProcess = nullptr;
         Receive(200);
         return code;
+    }
+
+    // Runs quavers.exe --door ARGUMENT to its end, reading as the caller.
+    int RunDoor(const std::string& argument, double seconds) {
+        PROCESS_INFORMATION process = Start(argument);
+        return Finish(process, seconds);
+    }
+
+    // Reads as the caller until done(received) holds; false after seconds.
+    template <typename Done>
+    bool ReceiveUntil(Done done, double seconds) {
+        const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+        while (!done(received_)) {
+            if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+            Receive(20);
+        }
+        return true;
     }
 
     // What reaches the caller within milliseconds.
@@ -152,8 +176,8 @@ TEST_F(Door, MalformedDropFilesGetOneLineOnStandardErrorAndNothingToTheCaller) {
     const std::string good = DropFile(2, BoardHandle(), 30, 1);
     // an open handle that the door inherits, but a file's, not a socket's
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA((folder_ + "\\other.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA((folder_ + "\\other.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     const std::string fileHandle = std::to_string(reinterpret_cast<unsigned long long>(file));
     struct Case {
@@ -195,6 +219,36 @@ TEST_F(Door, ACallerWithoutAnsiGetsOneLineAndTheBoardKeepsTheCall) {
     EXPECT_EQ(RunDoor(folder_, 30), 0) << Errors();
     EXPECT_EQ(received_, "This show needs an ANSI terminal; set your terminal to ANSI and call again.\r\n");
     EXPECT_EQ(Errors(), "");
+    EXPECT_TRUE(BoardStillHasTheCaller());
+}
+
+TEST_F(Door, AnAnsiCallerSeesTheShowAndEscEndsItWithTheFarewell) {
+    Write(DropFile(2, BoardHandle(), 30, 1));
+    // the door in the background while the test reads as the caller
+    PROCESS_INFORMATION process = Start(folder_ + "\\door32.sys");
+    ASSERT_NE(process.hProcess, nullptr);
+    // the ANSI-BBS picture: CP437 half blocks in the 16 colours, no UTF-8
+    // and no 256 colours
+    EXPECT_TRUE(ReceiveUntil([](const std::string& got) { return got.size() > 20000; }, 60));
+    EXPECT_NE(received_.find_first_of("\xdf\xdc"), std::string::npos);
+    EXPECT_EQ(received_.find("\xe2\x96"), std::string::npos);
+    EXPECT_EQ(received_.find("38;5;"), std::string::npos);
+    send(line_.caller, "\x1b", 1, 0);
+    EXPECT_TRUE(ReceiveUntil([](const std::string& got) { return got.find("0531-748261") != std::string::npos; }, 30))
+        << "no farewell";
+    EXPECT_EQ(Finish(process, 30), 0) << Errors();
+    EXPECT_TRUE(BoardStillHasTheCaller());
+}
+
+TEST_F(Door, TheShowEndsBeforeTheCallersMinutesDo) {
+    // no time left: nothing at all; one minute: the show ends itself 15 s
+    // before it is up, with the farewell
+    Write(DropFile(2, BoardHandle(), 0, 1));
+    EXPECT_EQ(RunDoor(folder_ + "\\door32.sys", 30), 0);
+    EXPECT_EQ(received_, "");
+    Write(DropFile(2, BoardHandle(), 1, 1));
+    EXPECT_EQ(RunDoor(folder_ + "\\door32.sys", 58), 0) << Errors();
+    EXPECT_NE(received_.find("0531-748261"), std::string::npos) << "no farewell";
     EXPECT_TRUE(BoardStillHasTheCaller());
 }
 
