@@ -233,6 +233,11 @@ TEST_F(Door, AnAnsiCallerSeesTheShowAndEscEndsItWithTheFarewell) {
     EXPECT_NE(received_.find_first_of("\xdf\xdc"), std::string::npos);
     EXPECT_EQ(received_.find("\xe2\x96"), std::string::npos);
     EXPECT_EQ(received_.find("38;5;"), std::string::npos);
+    // cursor keys are not Esc
+    send(line_.caller, "\x1b[A\x1bOB", 6, 0);
+    ReceiveUntil([](const std::string&) { return false; }, 1.5);
+    EXPECT_EQ(received_.find("0531-748261"), std::string::npos) << "a cursor key ended the show";
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     send(line_.caller, "\x1b", 1, 0);
     EXPECT_TRUE(ReceiveUntil([](const std::string& got) { return got.find("0531-748261") != std::string::npos; }, 30))
         << "no farewell";
