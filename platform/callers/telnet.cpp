@@ -9,8 +9,8 @@ std::string CleanTerminalName(const std::string& raw) {
     for (char c : raw) {
         if (name.size() >= TelnetFilter::MaxNameLength) break;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ||
-            c == '_';
+        const bool kept =
+            (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == '_';
         if (kept) name += c;
     }
     return name;
@@ -23,9 +23,7 @@ TelnetFilter::TelnetFilter(Mode mode) : mode_(mode) {
     }
 }
 
-bool TelnetFilter::WantUs(uint8_t option) {
-    return option == Echo || option == Sga || option == Binary;
-}
+bool TelnetFilter::WantUs(uint8_t option) { return option == Echo || option == Sga || option == Binary; }
 
 bool TelnetFilter::WantHim(uint8_t option) {
     return option == Naws || option == Ttype || option == Binary || option == Sga;
@@ -205,10 +203,12 @@ void TelnetFilter::Receive(const char* bytes, size_t count, std::string& typed, 
     for (size_t i = 0; i < count; ++i) Byte(static_cast<uint8_t>(bytes[i]), typed, wire);
 }
 
-void TelnetFilter::Send(const char* bytes, size_t count, std::string& wire) {
+void TelnetFilter::Send(const char* bytes, size_t count, std::string& wire) const {
+    const bool ascii = mode_ == Mode::Server && !options_[Binary].us;
     for (size_t i = 0; i < count; ++i) {
         wire += bytes[i];
         if (static_cast<uint8_t>(bytes[i]) == Iac) wire += bytes[i];
+        if (ascii && bytes[i] == '\r' && (i + 1 == count || bytes[i + 1] != '\n')) wire += '\0';
     }
 }
 

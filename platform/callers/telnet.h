@@ -56,9 +56,11 @@ public:
     // CR LF as one CR: Enter), the answers that are due to wire.
     void Receive(const char* bytes, size_t count, std::string& typed, std::string& wire);
 
-    // The show's bytes, appended to wire with every 255 doubled.
-    static void Send(const char* bytes, size_t count, std::string& wire);
-    static void Send(const std::string& bytes, std::string& wire) { Send(bytes.data(), bytes.size(), wire); }
+    // The show's bytes, appended to wire with every 255 doubled; as a
+    // server whose offer of binary the client refused, a CR that no LF
+    // follows goes as CR NUL, as the network's ASCII has it.
+    void Send(const char* bytes, size_t count, std::string& wire) const;
+    void Send(const std::string& bytes, std::string& wire) const { Send(bytes.data(), bytes.size(), wire); }
 
     // What was learned so far.
     int columns() const { return columns_; }  // 0: not said
@@ -78,7 +80,7 @@ public:
 private:
     enum class State : uint8_t { Data, Cr, Iac, Verb, Sub, SubIac };
     struct Option {
-        bool us = false, him = false;          // in force on our side, on the client's
+        bool us = false, him = false;            // in force on our side, on the client's
         bool askedUs = false, askedHim = false;  // a change we asked for is unanswered
         int answers = 0;
     };

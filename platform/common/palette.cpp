@@ -24,9 +24,9 @@ constexpr Rgb AnsiColours[16] = {
 };
 // the PC's text colours, in the ANSI order (red 1, green 2, blue 4)
 constexpr Rgb BbsColours[16] = {
-    {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},   {0, 0, 170},    {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
 };
 
 constexpr const uint8_t (&CubeLevels)[6] = XtermCubeLevels;
@@ -97,9 +97,7 @@ void AppendColourCode(std::string& out, bool background, uint32_t code, ColourDe
         if (!background && code % 16 >= 8) out += "1;";
         AppendDecimal(out, (background ? 40u : 30u) + code % 8);
         return;
-    default:
-        AppendDecimal(out, (code < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + code % 8);
-        return;
+    default: AppendDecimal(out, (code < 8 ? (background ? 40u : 30u) : (background ? 100u : 90u)) + code % 8); return;
     }
 }
 

@@ -192,7 +192,10 @@ int BbsWays(uint8_t byte, uint32_t front, uint32_t back, BbsCell (&ways)[2]) {
     default:
         if (front >= 8) return 1;
         // the halves in pairs: upper and lower, left and right
-        ways[1] = BbsCell{static_cast<uint8_t>(byte == 0xDF ? 0xDC : byte == 0xDC ? 0xDF : byte == 0xDD ? 0xDE : 0xDD),
+        ways[1] = BbsCell{static_cast<uint8_t>(byte == 0xDF       ? 0xDC
+                                                   : byte == 0xDC ? 0xDF
+                                                   : byte == 0xDD ? 0xDE
+                                                                  : 0xDD),
                           back, front};
         return 2;
     }

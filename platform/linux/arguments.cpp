@@ -201,7 +201,8 @@ Parsed ParseArguments(int argc, char** argv) {
     if (sized && scaled) return Refuse("give one of --scale and --size");
     if (o.telnet && !o.door.empty()) return Refuse("give one of --telnet and --door");
     if ((o.telnet || !o.door.empty()) && (!o.screen.empty() || root || windowId))
-        return Refuse(std::string("--") + (o.telnet ? "telnet" : "door") + " shows to a caller, not in a window or terminal");
+        return Refuse(std::string("--") + (o.telnet ? "telnet" : "door") +
+                      " shows to a caller, not in a window or terminal");
     std::string wrong;
     if (!saver::ResolveTarget(root, windowId, getenv("XSCREENSAVER_WINDOW"), o.saver, wrong)) {
         const std::string why = wrong.substr(strlen(Program) + 2);

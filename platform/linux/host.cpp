@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -202,6 +203,18 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
     runtime::Options run = options;
     std::shared_ptr<CallerLink> link;
     if (options.telnet) {
+        // inetd hands the connection as standard error too: a message
+        // there would reach the caller unframed
+        struct stat in {
+        }, error{};
+        if (fstat(STDIN_FILENO, &in) == 0 && fstat(STDERR_FILENO, &error) == 0 && in.st_dev == error.st_dev &&
+            in.st_ino == error.st_ino) {
+            const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null >= 0) {
+                dup2(null, STDERR_FILENO);
+                close(null);
+            }
+        }
         link = std::make_shared<CallerLink>(STDIN_FILENO, STDOUT_FILENO, CallerLink::Protocol::TelnetServer);
     } else {
         callers::DoorFile door;
@@ -232,7 +245,10 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
     const char* idle = getenv("QUAVERS_TEST_CALLER_IDLE_MS");
     if (idle) {
         // tests only: a shorter limit, never a longer one
-        const int64_t limit = static_cast<int64_t>(atol(idle)) * 1000000;
+        char* end = nullptr;
+        const long milliseconds = strtol(idle, &end, 10);
+        const int64_t limit =
+            end && *end == '\0' && milliseconds > 0 ? static_cast<int64_t>(milliseconds) * 1000000 : 0;
         if (limit > 0 && limit < start.idleNanoseconds) start.idleNanoseconds = limit;
     }
     runtime::Host host;

@@ -15,8 +15,8 @@ using callers::DoorFile;
 
 std::string Lines(const char* comm, const char* handle, const char* minutes, const char* emulation,
                   const char* end = "\r\n") {
-    const char* lines[] = {comm, handle, "38400", "Quaver Board", "7", "Real Name", "Alias", "50", minutes,
-                           emulation, "1"};
+    const char* lines[] = {comm,    handle, "38400", "Quaver Board", "7", "Real Name",
+                           "Alias", "50",   minutes, emulation,      "1"};
     std::string text;
     for (const char* line : lines) text += std::string(line) + end;
     return text;
@@ -60,7 +60,8 @@ TEST(DoorFile, BadFilesAreRefusedWithOneLine) {
         Lines("2", "99999999999999999999", "42", "1"),
         good + std::string(5000, 'x'),
         std::string("2\r\n5\0\r\n", 7) + good,
-        "\x7f" "ELF\x02\x01\x01",
+        "\x7f"
+        "ELF\x02\x01\x01",
     };
     for (const std::string& text : cases) {
         DoorFile door;

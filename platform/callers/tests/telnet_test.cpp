@@ -59,9 +59,25 @@ TEST(TelnetFilter, TypedBytesLeaveTheCommandsBehind) {
 }
 
 TEST(TelnetFilter, SendDoublesEvery255) {
+    for (TelnetFilter::Mode mode : {TelnetFilter::Mode::Server, TelnetFilter::Mode::Passive}) {
+        TelnetFilter filter(mode);
+        std::string wire;
+        filter.Send(Bytes({1, 255, 2, 255, 255}), wire);
+        EXPECT_EQ(wire, Bytes({1, 255, 255, 2, 255, 255, 255, 255}));
+    }
+}
+
+TEST(TelnetFilter, ABareCrGoesAsCrNulUnlessBinaryIsAgreed) {
+    TelnetFilter filter(TelnetFilter::Mode::Server);
     std::string wire;
-    TelnetFilter::Send(Bytes({1, 255, 2, 255, 255}), wire);
-    EXPECT_EQ(wire, Bytes({1, 255, 255, 2, 255, 255, 255, 255}));
+    filter.Open(wire);
+    wire.clear();
+    filter.Send("a\rb\r\nc\r", wire);
+    EXPECT_EQ(wire, std::string("a\r\0b\r\nc\r\0", 9));
+    Feed(filter, Bytes({255, 253, 0}));  // DO BINARY
+    wire.clear();
+    filter.Send("a\rb\r\n", wire);
+    EXPECT_EQ(wire, "a\rb\r\n");
 }
 
 TEST(TelnetFilter, WindowSizeIsReadDoubledAndClamped) {
@@ -167,8 +183,7 @@ TEST(TelnetFilter, PassiveNeverAnswersButReadsTheSize) {
     std::string wire;
     filter.Open(wire);
     EXPECT_EQ(wire, "");
-    const Exchange e =
-        Feed(filter, Bytes({255, 251, 99, 255, 253, 1, 255, 250, 31, 0, 100, 0, 40, 255, 240, 'q'}));
+    const Exchange e = Feed(filter, Bytes({255, 251, 99, 255, 253, 1, 255, 250, 31, 0, 100, 0, 40, 255, 240, 'q'}));
     EXPECT_EQ(e.wire, "");
     EXPECT_EQ(e.typed, "q");
     EXPECT_EQ(filter.columns(), 100);

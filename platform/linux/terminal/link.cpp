@@ -191,7 +191,7 @@ void CallerLink::Unframe(const char* bytes, size_t count, std::string& typed, st
 
 void CallerLink::Frame(const char* bytes, size_t count, std::string& wire) {
     if (telnet_)
-        callers::TelnetFilter::Send(bytes, count, wire);
+        telnet_->Send(bytes, count, wire);
     else
         wire.append(bytes, count);
 }

@@ -86,8 +86,8 @@ protected:
     bool owned_;
     bool inSocket_ = false, outSocket_ = false;
     int inFlags_ = -1, outFlags_ = -1;  // flags to put back (-1: unchanged)
-    std::mutex mutex_;     // the queue, written from the screen's thread and the show's
-    std::string pending_;  // written to the link next, in order
+    std::mutex mutex_;                  // the queue, written from the screen's thread and the show's
+    std::string pending_;               // written to the link next, in order
     int64_t lastActivity_;
     mutable int lastQueued_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "platform/linux/terminal/pixel_picture.h"
 #include "platform/common/symbols.h"
 #include "platform/linux/terminal/terminal_input.h"
+#include "platform/linux/terminal/terminal_questions.h"
 #include "platform/linux/terminal/terminal_restore.h"
 
 namespace terminal {
@@ -34,28 +35,11 @@ constexpr char QuerySequence[] = "\x1b[?u\x1b[c";
 constexpr char PushKeyboard[] = "\x1b[>11u";
 constexpr char PopKeyboard[] = "\x1b[<u";
 
-// A caller is farther away than the program's own terminal: its answers
-// are awaited longer.
-constexpr int64_t CallerAnswerNanoseconds = 1500000000;
-// The telnet negotiation is awaited at most this long, and only half of it
-// when the caller has said nothing of telnet by then.
-constexpr int64_t NegotiationNanoseconds = 2000000000;
-// What the screen leaves for the caller at the end is waited for this long.
+// What the screen leaves for a caller at the end is waited for this long.
 constexpr int64_t CallerDrainNanoseconds = 2000000000;
 // A BBS terminal's cells when it does not say: 8 x 16 pixels (CTerm's
 // sixel needs their size).
 constexpr int BbsCellWidth = 8, BbsCellHeight = 16;
-
-// The device attributes alone: every ANSI terminal answers or ignores them.
-constexpr char AttributesQuestion[] = "\x1b[c";
-
-bool DescribedWithColours(const std::string& name) {
-    std::string lower;
-    for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower.empty()) return false;
-    const Capabilities capabilities = ReadCapabilities(lower.c_str(), nullptr);
-    return capabilities.described && capabilities.cursorAddressing && capabilities.colours != host::ColourDepth::None;
-}
 
 class TerminalScreen final : public runtime::Screen {
 public:
@@ -271,34 +255,6 @@ private:
         Refit();
     }
 
-    // Sends questions and reads the answers until the device attributes
-    // come or timeout passes; what else was typed meanwhile is returned in
-    // typed.
-    Answers AskAndWait(const std::string& questions, int64_t timeout, std::string& typed) {
-        link_->Send(questions);
-        std::string bytes;
-        const int64_t deadline = pacing::MonotonicNow() + timeout;
-        for (;;) {
-            const int64_t left = deadline - pacing::MonotonicNow();
-            if (left <= 0) break;
-            const bool writing = !link_->empty();
-            pollfd fds[2] = {{link_->in(), POLLIN, 0}, {writing ? link_->out() : -1, POLLOUT, 0}};
-            const int ready = poll(fds, 2, static_cast<int>((left + 999999) / 1000000));
-            link_->Flush();
-            if (ready <= 0) continue;
-            if (fds[0].revents & POLLIN) {
-                if (!link_->Read(bytes)) break;
-                // the answers are short: a terminal that sends more is typing
-                if (bytes.size() > 4096) break;
-                if (ReadAnswers(bytes).attributesSeen) break;
-            } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                if (!link_->Read(bytes)) break;
-            }
-        }
-        typed += bytes;
-        return ReadAnswers(bytes);
-    }
-
     // The first time in: asks the terminal what it can draw (or only
     // whether it has the kitty keyboard protocol, when the symbols are
     // asked for) and chooses. Whatever else came meanwhile (typed keys)
@@ -314,7 +270,7 @@ private:
             return;
         }
         std::string typed;
-        answers_ = AskAndWait(Queries(), AnswerTimeoutNanoseconds, typed);
+        answers_ = AskAndWait(*link_, Queries(), AnswerTimeoutNanoseconds, typed);
         ChoosePixels(ChoosePicture(request_, answers_, getenv("TERM_PROGRAM")));
         FeedTyped(typed);
     }
@@ -341,65 +297,21 @@ private:
         if (!asked_) {
             asked_ = true;
             std::string typed;
-            Negotiate(typed);
-            AskCaller(typed);
+            const CallerPicture picture = AskCaller(*caller_, start_.ansiOnly, typed);
+            answers_ = picture.answers;
+            if (picture.bbs) {
+                UseBbs(picture.cterm);
+                bbsCells_ = picture.kind != PictureKind::Blocks;
+            } else {
+                UseCapabilities(ReadCapabilities(picture.term.c_str(), nullptr));
+                blocks_.SetSymbols(ChooseSymbols(picture.term.c_str(), nullptr));
+            }
+            ChoosePixels(picture.kind);
             FeedTyped(typed);
             if (start_.textColours) start_.textColours(colours_);
         }
         link_->Send(enter_);
         Refit();
-    }
-
-    // Reads the caller's telnet answers: the window's size and the whole
-    // list of terminal types, or as far as the caller says them in time.
-    void Negotiate(std::string& typed) {
-        caller_->Open();
-        const callers::TelnetFilter* telnet = caller_->telnet();
-        if (!telnet || start_.ansiOnly) return;
-        const int64_t begun = pacing::MonotonicNow();
-        for (;;) {
-            if (telnet->namesDone() && telnet->sizeDone()) break;
-            const int64_t now = pacing::MonotonicNow();
-            if (now - begun > NegotiationNanoseconds) break;
-            if (!telnet->heardTelnet() && now - begun > NegotiationNanoseconds / 2) break;
-            pollfd fd{link_->in(), POLLIN, 0};
-            if (poll(&fd, 1, 20) > 0) link_->Read(typed);
-            link_->Flush();
-        }
-    }
-
-    void AskCaller(std::string& typed) {
-        const callers::TelnetFilter* telnet = caller_->telnet();
-        const std::vector<std::string> none;
-        const std::vector<std::string>& names = telnet ? telnet->names() : none;
-        CallerFamily family =
-            start_.ansiOnly ? CallerFamily::AnsiBbs : ClassifyCaller(names, DescribedWithColours);
-        if (family != CallerFamily::Terminal) {
-            // only the question every ANSI terminal takes: CTerm says its
-            // version, a VT-like terminal its attributes
-            answers_ = AskAndWait(AttributesQuestion, CallerAnswerNanoseconds, typed);
-            const bool cterm = answers_.ctermVersion >= 0;
-            if (family == CallerFamily::AnsiBbs || cterm || !answers_.attributesSeen) {
-                UseBbs(cterm);
-                if (answers_.ctermVersion >= CtermSixelVersion) {
-                    ChoosePixels(PictureKind::Sixel);
-                    bbsCells_ = true;
-                }
-                return;
-            }
-        }
-        // the terminal's own path: its terminfo entry, else xterm's
-        std::string term = "xterm-256color";
-        for (const std::string& name : names)
-            if (!AnsiBbsName(name) && DescribedWithColours(name)) {
-                term.clear();
-                for (char c : name) term += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-                break;
-            }
-        UseCapabilities(ReadCapabilities(term.c_str(), nullptr));
-        blocks_.SetSymbols(ChooseSymbols(term.c_str(), nullptr));
-        answers_ = AskAndWait(Queries(), CallerAnswerNanoseconds, typed);
-        ChoosePixels(ChoosePicture(PictureRequest::Auto, answers_, nullptr));
     }
 
     void Leave() {

@@ -108,8 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--terminal-picture=png"}, "invalid terminal picture 'png' (auto, kitty, sixel, iterm2 or blocks)"),
         Refused({"--terminal-picture", "Kitty"},
                 "invalid terminal picture 'Kitty' (auto, kitty, sixel, iterm2 or blocks)"),
-        Refused({"--terminal", "--scale", "2"},
-                "--fullscreen, --scale and --size are for the window, not --terminal")));
+        Refused({"--terminal", "--scale", "2"}, "--fullscreen, --scale and --size are for the window, not --terminal"),
+        // a board's caller
+        Refused({"--telnet=1"}, "option '--telnet' doesn't allow an argument"),
+        Refused({"--door"}, "option '--door' requires an argument"),
+        Refused({"--door="}, "--door needs the drop file's name"),
+        Refused({"--telnet", "--door", "door32.sys"}, "give one of --telnet and --door"),
+        Refused({"--telnet", "--terminal"}, "--telnet shows to a caller, not in a window or terminal"),
+        Refused({"--door", "d", "--window-id", "0x10"}, "--door shows to a caller, not in a window or terminal")));
+
+// A board's caller: --telnet, or --door and its file.
+TEST(ArgumentsCaller, TelnetAndDoorAreTaken) {
+    const Parsed telnet = Parse({"--telnet"});
+    EXPECT_EQ(static_cast<int>(telnet.action), static_cast<int>(Action::Run));
+    EXPECT_TRUE(telnet.options.telnet);
+    EXPECT_EQ(telnet.options.door, "");
+    const Parsed door = Parse({"--door", "/var/bbs/node1/DOOR32.SYS"});
+    EXPECT_EQ(static_cast<int>(door.action), static_cast<int>(Action::Run));
+    EXPECT_FALSE(door.options.telnet);
+    EXPECT_EQ(door.options.door, "/var/bbs/node1/DOOR32.SYS");
+}
 
 // Read twice in one process, each reading starts afresh.
 TEST(ArgumentsAgain, EachReadingStartsAfresh) {

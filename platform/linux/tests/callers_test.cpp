@@ -141,14 +141,13 @@ const char Cterm[] = "\x1b[=67;84;101;114;109;1;190c";
 INSTANTIATE_TEST_SUITE_P(
     Table, Callers,
     testing::Values(
-        CallerCase{"xterm-256color",
-                   TelnetScript({"xterm-256color", "xterm"}, 100, 30, true, "\x1b[?62;22c"), Picture::Terminal, 30,
-                   100},
+        CallerCase{"xterm-256color", TelnetScript({"xterm-256color", "xterm"}, 100, 30, true, "\x1b[?62;22c"),
+                   Picture::Terminal, 30, 100},
         CallerCase{"ANSI with a size", TelnetScript({"ANSI"}, 132, 50, true, ""), Picture::Bbs, 50, 131},
         CallerCase{"ANSI without a size", TelnetScript({"ANSI"}, 0, 0, false, ""), Picture::Bbs, 25, 79},
         CallerCase{"CTerm", TelnetScript({"SYNCTERM", "ANSI-BBS"}, 80, 25, true, Cterm), Picture::Sixel, 25, 80},
-        CallerCase{"an old CTerm", TelnetScript({"ANSI"}, 80, 25, true, "\x1b[=67;84;101;114;109;1;150c"),
-                   Picture::Bbs, 25, 79},
+        CallerCase{"an old CTerm", TelnetScript({"ANSI"}, 80, 25, true, "\x1b[=67;84;101;114;109;1;150c"), Picture::Bbs,
+                   25, 79},
         CallerCase{"an unknown type", TelnetScript({"QUAVER-TERM-9000"}, 80, 25, true, ""), Picture::Bbs, 25, 79},
         CallerCase{"no negotiation at all", Silent(), Picture::Bbs, 25, 79}),
     [](const testing::TestParamInfo<CallerCase>& info) {
@@ -156,6 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* p = info.param.name; *p; ++p) name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+TEST(Callers, ANewWindowSizeRedrawsThePictureAtIt) {
+    Session session;
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--telnet"}, TelnetScript({"ANSI"}, 80, 25, true, "")));
+    ASSERT_TRUE(session.WaitFor("\xdf", 20));
+    session.Pump([](const std::string&) { return false; }, 0.5);
+    EXPECT_LE(FarthestCell(session.data()).first, 25);
+    session.Send(Session::SizeReport(160, 60));
+    EXPECT_TRUE(session.Pump([](const std::string& d) { return FarthestCell(d).first > 40; }, 10));
+    session.Send("\x1b");
+    EXPECT_EQ(session.Wait(15), 0);
+    EXPECT_LE(FarthestCell(session.data()).second, 159);
+}
 
 TEST(Callers, AHangUpEndsTheProcessAtOnceAndQuietly) {
     Session session;
@@ -199,9 +211,7 @@ std::string IacGarbage() {
     // whatever state that left, a subnegotiation's end and a plain byte
     return s + "\xff\xf0\xff\xf0x";
 }
-std::string EndlessSubnegotiation() {
-    return "\xff\xfa\x1f" + std::string(1 << 20, '\x07');
-}
+std::string EndlessSubnegotiation() { return "\xff\xfa\x1f" + std::string(1 << 20, '\x07'); }
 std::string SizeZero() { return Session::SizeReport(0, 0); }
 std::string SizeHuge() { return Session::SizeReport(65535, 65535); }
 std::string HostileTypes() {
@@ -318,8 +328,17 @@ private:
 };
 
 std::string DropFile(int comm, const std::string& handle, int minutes, int emulation, const char* end = "\r\n") {
-    const std::string lines[] = {std::to_string(comm), handle, "115200", "Quaver Board", "12", "Real Caller",
-                                 "caller", "30", std::to_string(minutes), std::to_string(emulation), "1"};
+    const std::string lines[] = {std::to_string(comm),
+                                 handle,
+                                 "115200",
+                                 "Quaver Board",
+                                 "12",
+                                 "Real Caller",
+                                 "caller",
+                                 "30",
+                                 std::to_string(minutes),
+                                 std::to_string(emulation),
+                                 "1"};
     std::string text;
     for (const std::string& line : lines) text += line + end;
     return text;
@@ -365,6 +384,15 @@ TEST(Door, ALocalDoorTalksOnStandardInputAndOutput) {
     EXPECT_EQ(session.wire().find('\xff'), std::string::npos);
 }
 
+TEST(Door, ACallerWithNoMinutesLeftGetsNothing) {
+    DoorFolder folder;
+    const std::string file = folder.Write("door32.sys", DropFile(2, std::to_string(DoorFd), 0, 1));
+    Session session;
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--door", file}, Silent(), {}, DoorFd));
+    EXPECT_EQ(session.Wait(15), 0);
+    EXPECT_EQ(session.wire(), "");
+}
+
 TEST(Door, ACallerWithoutAnsiGetsOneLine) {
     DoorFolder folder;
     const std::string file = folder.Write("door32.sys", DropFile(2, std::to_string(DoorFd), 30, 0));
@@ -390,7 +418,11 @@ TEST(Door, MalformedDropFilesGetOneLineOnStandardErrorAndNothingToTheCaller) {
         {"not a socket", DropFile(2, "0", 30, 1)},
         {"a closed handle", DropFile(2, "999", 30, 1)},
         {"a handle out of range", DropFile(2, "99999999999", 30, 1)},
-        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + good},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10) +
+             good},
         {"huge", good + std::string(1 << 20, 'x')},
         {"an emulation past 4", DropFile(2, std::to_string(DoorFd), 30, 9)},
         {"a serial line", DropFile(1, "1", 30, 1)},

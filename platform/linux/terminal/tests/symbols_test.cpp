@@ -431,7 +431,8 @@ TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
     // blocks of colour that move from frame to frame
     const auto paint = [&](int shift) {
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) frame[y * 320 + x] = static_cast<uint8_t>(((x + shift) / 9 * 31 + y / 7 * 17) & 255);
+            for (int x = 0; x < 320; ++x)
+                frame[y * 320 + x] = static_cast<uint8_t>(((x + shift) / 9 * 31 + y / 7 * 17) & 255);
         for (int k = 0; k < 200; ++k) frame[random() % 64000] = static_cast<uint8_t>(random());
     };
     const terminal::CellFit fit = terminal::FitCells(79, 25, 0, 0);

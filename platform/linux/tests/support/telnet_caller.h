@@ -34,11 +34,13 @@ struct Script {
     std::string attributes;          // the answer to ESC [ c (empty: none)
 };
 
-// The bytes with every telnet command taken out (IAC IAC as one 255).
+// The bytes with every telnet command taken out (IAC IAC as one 255, CR
+// NUL as CR), as a telnet client gives them to its terminal.
 inline std::string Unframed(const std::string& wire) {
     std::string data;
     for (size_t i = 0; i < wire.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(wire[i]);
+        if (c == 0 && i > 0 && wire[i - 1] == '\r') continue;
         if (c != Iac) {
             data += wire[i];
             continue;
@@ -79,8 +81,7 @@ public:
                int doorFd = -1) {
         script_ = script;
         int pair[2], errorPipe[2], outPipe[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(errorPipe) != 0 || pipe(outPipe) != 0)
-            return false;
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(errorPipe) != 0 || pipe(outPipe) != 0) return false;
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
