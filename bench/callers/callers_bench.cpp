@@ -538,15 +538,16 @@ int main(int argc, char** argv) {
             snprintf(text, sizeof text, "%.2f / %.2f", Median(v), Most(v));
             return std::string(text);
         };
+        const std::string reads = (s.rate > 0 ? std::to_string(static_cast<int>(s.rate)) : std::string("full")) +
+            (s.escOnce ? ", Esc once" : "");
         const std::string never = unanswered ? " (" + std::to_string(unanswered) + " never closed)" : "";
         printf(
             "| %s | %s | %d | %.1f / %.1f / %.1f | %.0f | %.1f%% / %.1f%% | %.1f / %.1f / %.1f | %.1f / %.1f | %s (%zu "
             "of %d) | "
             "%s%s |\n",
-            s.type.c_str(), s.rate > 0 ? std::to_string(static_cast<int>(s.rate)).c_str() : "full", s.callers,
-            Least(pictures), Median(pictures), Most(pictures), Median(bytes), Median(cpu), Most(cpu), Median(rss),
-            Most(rss), Most(peak), Median(pss), Median(anonymous), pair(toFarewell).c_str(), toFarewell.size(),
-            s.callers, pair(toClose).c_str(), never.c_str());
+            s.type.c_str(), reads.c_str(), s.callers, Least(pictures), Median(pictures), Most(pictures), Median(bytes),
+            Median(cpu), Most(cpu), Median(rss), Most(rss), Most(peak), Median(pss), Median(anonymous),
+            pair(toFarewell).c_str(), toFarewell.size(), s.callers, pair(toClose).c_str(), never.c_str());
         const long resets = std::count_if(callers.begin(), callers.end(), [](const Caller& c) { return c.reset; });
         if (static_cast<int>(toFarewell.size()) < s.callers || resets > 0)
             fprintf(stderr, "%s %s: %zu of %d callers got the farewell; %ld connections were reset\n", s.type.c_str(),

@@ -3,7 +3,8 @@
 # (quavers --telnet behind systemd-socket-activate on a loopback port), as
 # an xterm-256color and as an ANSI (BBS) caller, each reading at full speed
 # and at a 56k modem's 7,000 bytes a second, then holding Esc (the key
-# repeating every 50 ms until the farewell). Not part of the test command.
+# repeating every 50 ms until the farewell), and the slow ANSI callers once
+# more pressing Esc once. Not part of the test command.
 #
 #   bench/callers/run.sh [BUILD_DIR] [SECONDS] [CALLERS]
 #
@@ -28,4 +29,6 @@ for type in xterm-256color ANSI; do
     "$bench" --callers "$callers" --seconds "$seconds" --type "$type" --rate "$rate" || status=1
   done
 done
+# the slow BBS callers again, each pressing Esc once instead of holding it
+"$bench" --callers "$callers" --seconds "$seconds" --type ANSI --rate 7000 --esc-once 1 || status=1
 exit $status
