@@ -11,9 +11,11 @@
 
 #include <atomic>
 
-#include "media/quoted.h"
+#include "platform/command_line/quoted.h"
 
 namespace pictures {
+
+using command_line::QuotedPath;
 namespace {
 
 // The folder part of a name ("." for a bare name) and the last part.
@@ -96,7 +98,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     path_ = path;
     target_ = path;
     auto fail = [&](const std::string& why) {
-        error = "cannot write " + Quoted(path) + ": " + why;
+        error = "cannot write " + QuotedPath(path) + ": " + why;
         Discard();
         return false;
     };
@@ -162,14 +164,14 @@ bool OutputFile::Commit(std::string& error) {
         const int closed = close(fd_);
         fd_ = -1;
         if (closed != 0 && errno != EINTR) {
-            error = "cannot write " + Quoted(path_) + ": " + strerror(errno);
+            error = "cannot write " + QuotedPath(path_) + ": " + strerror(errno);
             Discard();
             return false;
         }
     }
     if (temporary_) {
         if (rename(writeName_.c_str(), target_.c_str()) != 0) {
-            error = "cannot write " + Quoted(path_) + ": " + strerror(errno);
+            error = "cannot write " + QuotedPath(path_) + ": " + strerror(errno);
             Discard();
             return false;
         }

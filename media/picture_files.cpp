@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "media/output_file.h"
-#include "media/quoted.h"
+#include "platform/command_line/quoted.h"
 #include "platform/common/vga.h"
 
 namespace pictures {
+
+using command_line::QuotedPath;
 namespace {
 
 // Until done, a failure frees libpng's state and removes the unfinished
@@ -52,14 +54,14 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     if (!g.output.Open(path, error)) return false;
     g.file = fdopen(g.output.Descriptor(), "wb");
     if (!g.file) {
-        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
+        error = "cannot write " + QuotedPath(path) + ": " + strerror(errno);
         return false;
     }
     g.output.Release();
     std::string pngError;
     g.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, KeepPngError, IgnorePngWarning);
     if (!g.png || !(g.info = png_create_info_struct(g.png))) {
-        error = "cannot write " + Quoted(path) + ": out of memory";
+        error = "cannot write " + QuotedPath(path) + ": out of memory";
         return false;
     }
     // made before the setjmp: a libpng error jumps back to it, past
@@ -68,7 +70,7 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     errno = 0;
     if (setjmp(png_jmpbuf(g.png))) {
         // a failed write leaves its reason in errno; libpng's own text otherwise
-        error = "cannot write " + Quoted(path) + ": " + (errno ? strerror(errno) : pngError);
+        error = "cannot write " + QuotedPath(path) + ": " + (errno ? strerror(errno) : pngError);
         return false;
     }
     png_init_io(g.png, g.file);
@@ -100,7 +102,7 @@ bool WritePng(const std::string& path, const uint8_t* pixels, int width, int hei
     const int closed = fclose(g.file);
     g.file = nullptr;
     if (closed != 0) {
-        error = "cannot write " + Quoted(path) + ": " + strerror(errno);
+        error = "cannot write " + QuotedPath(path) + ": " + strerror(errno);
         return false;
     }
     return g.output.Commit(error);
@@ -121,7 +123,7 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, 
 bool WriteFramePng(const std::string& path, const uint8_t* frame, const uint8_t (*palette)[3], PictureSize size,
                    std::string& error) {
     if (!SizeAllowed(size)) {
-        error = "cannot write " + Quoted(path) + ": no picture of " + std::to_string(size.width) + " x " +
+        error = "cannot write " + QuotedPath(path) + ": no picture of " + std::to_string(size.width) + " x " +
             std::to_string(size.height);
         return false;
     }
@@ -158,7 +160,7 @@ bool GifWriter::Open(int fd, const std::string& name, PictureSize size, std::str
     path_ = name;
     if (!SizeAllowed(size)) {
         close(fd);
-        error = "cannot write " + Quoted(name) + ": no GIF of " + std::to_string(size.width) + " x " +
+        error = "cannot write " + QuotedPath(name) + ": no GIF of " + std::to_string(size.width) + " x " +
             std::to_string(size.height);
         return false;
     }
@@ -168,7 +170,7 @@ bool GifWriter::Open(int fd, const std::string& name, PictureSize size, std::str
     GifFileType* gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
         close(fd);
-        error = "cannot write " + Quoted(name) + ": " + GifErrorString(code);
+        error = "cannot write " + QuotedPath(name) + ": " + GifErrorString(code);
         return false;
     }
     file_ = gif;
@@ -180,7 +182,7 @@ bool GifWriter::Open(int fd, const std::string& name, PictureSize size, std::str
 
 bool GifWriter::Fail(std::string& error) {
     GifFileType* gif = static_cast<GifFileType*>(file_);
-    error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(gif->Error));
+    error = "cannot write " + QuotedPath(path_) + ": " + (errno ? strerror(errno) : GifErrorString(gif->Error));
     return false;
 }
 
@@ -208,7 +210,7 @@ bool GifWriter::AddFrame(const uint8_t* pixels, const uint8_t (*palette)[3], uin
 bool GifWriter::Close(uint64_t end, std::string& error) {
     if (!file_) return true;
     if (held_.empty() && written_ == 0) {
-        error = "cannot write " + Quoted(path_) + ": no frame was shown";
+        error = "cannot write " + QuotedPath(path_) + ": no frame was shown";
         Discard();
         return false;
     }
@@ -228,7 +230,7 @@ bool GifWriter::Close(uint64_t end, std::string& error) {
     const int closed = EGifCloseFile(static_cast<GifFileType*>(file_), &code);
     file_ = nullptr;
     if (closed == GIF_ERROR) {
-        error = "cannot write " + Quoted(path_) + ": " + (errno ? strerror(errno) : GifErrorString(code));
+        error = "cannot write " + QuotedPath(path_) + ": " + (errno ? strerror(errno) : GifErrorString(code));
         return false;
     }
     return true;

@@ -12,10 +12,12 @@ extern "C" {
 #include <cstring>
 
 #include "engine/frame.h"
-#include "media/quoted.h"
+#include "platform/command_line/quoted.h"
 #include "media/video_pixels.h"
 
 namespace pictures {
+
+using command_line::QuotedPath;
 namespace {
 
 constexpr int SourceWidth = FrameWidth;
@@ -81,7 +83,7 @@ struct VideoWriter::State {
     }
 
     bool Fail(const std::string& why, std::string& error) {
-        error = "cannot write " + Quoted(path) + ": " + why;
+        error = "cannot write " + QuotedPath(path) + ": " + why;
         return false;
     }
 
@@ -118,14 +120,14 @@ bool VideoWriter::Open(const std::string& path, const VideoSettings& settings, s
     VideoFormat kind = settings.format;
     if (!settings.standardOutput && !VideoFormatOf(path, kind)) {
         Discard();
-        error = "cannot write " + Quoted(path) + ": a video's name ends in .mkv, .mp4 or .webm";
+        error = "cannot write " + QuotedPath(path) + ": a video's name ends in .mkv, .mp4 or .webm";
         return false;
     }
     s.info = &Formats[static_cast<int>(kind)];
     s.scaleX = settings.scaleX > 0 ? settings.scaleX : s.info->scaleX;
     s.scaleY = settings.scaleY > 0 ? settings.scaleY : s.info->scaleY;
     auto fail = [&](const std::string& why) {
-        error = "cannot write " + Quoted(path) + ": " + why;
+        error = "cannot write " + QuotedPath(path) + ": " + why;
         Discard();
         return false;
     };

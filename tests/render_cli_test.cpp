@@ -19,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"
+#include "tests/support/hostile_values.h"
 #include "tests/support/png_read.h"
 
 namespace {
@@ -760,5 +761,36 @@ TEST_P(RenderFullFile, StopsAtOnceAndRemovesTheOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RenderFullFile, ::testing::Values("full.raw", "full.gif", "full.mkv"));
+
+// Raw and huge values in every place whose complaint shows one: what
+// reaches standard error is bounded and holds no control (C0, C1 as a byte
+// or as UTF-8) that a terminal would act on.
+TEST_F(RenderCli, EveryValueShownIsEscapedAndBounded) {
+    struct Place {
+        const char* name;
+        std::vector<std::string> arguments;  // "@" in one becomes the value
+        int exitCode;
+        size_t most;  // bytes on standard error: a file's name is shown up to 4096 bytes
+    };
+    const Place places[] = {
+        {"--ticks", {"--ticks", "@"}, 2, 400},
+        {"--realtime", {"--realtime", "@"}, 2, 400},
+        {"--fps", {"--ticks", "0", "--gif", "x.gif", "--fps", "@"}, 2, 400},
+        {"--scale", {"--ticks", "0", "--scale", "@"}, 2, 400},
+        {"--size", {"--ticks", "0", "--size", "@"}, 2, 400},
+        {"--heap", {"--ticks", "0", "--heap", "@"}, 2, 400},
+        {"--video-format", {"--ticks", "0", "--video", "-", "--video-format", "@"}, 2, 400},
+        {"an extra operand", {"--ticks", "0", "@"}, 2, 400},
+        {"an unknown option", {"--ticks", "0", "--@"}, 2, 400},
+        {"a file that cannot be written", {"--ticks", "0", "--raw", "no-such-folder/@"}, 1, 4 * 4096 + 200},
+    };
+    for (const Place& place : places)
+        for (const std::string& value : quavers_test::HostileValues()) {
+            SCOPED_TRACE(std::string(place.name) + ", " + std::to_string(value.size()) + " bytes");
+            const Result r = RunRender(quavers_test::WithValue(place.arguments, value), directory);
+            EXPECT_EQ(r.exitCode, place.exitCode) << r.err.substr(0, 200);
+            quavers_test::ExpectSafeComplaint(r.err, place.most, place.exitCode == 2 ? 2 : 1);
+        }
+}
 
 }  // namespace

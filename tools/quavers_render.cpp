@@ -22,12 +22,13 @@
 
 #include "media/output_file.h"
 #include "media/picture_files.h"
-#include "media/quoted.h"
 #include "media/video_file.h"
 #include "platform/common/display_rate.h"
 #include "platform/common/pc_clocks.h"
 #include "platform/headless/headless_host.h"
-#include "platform/linux/gnu_options.h"
+#include "platform/command_line/gnu_options.h"
+#include "platform/command_line/quoted.h"
+#include "platform/command_line/sizes.h"
 
 #ifndef QUAVERS_VERSION
 #error "QUAVERS_VERSION comes from the project's version"
@@ -78,9 +79,10 @@ const char Help[] =
     "cannot be written; 2 for bad arguments; 128 + N when signal N (SIGINT, SIGTERM, SIGHUP)\n"
     "stops the render.\n";
 
-using pictures::OneLine;
+using command_line::OneLine;
+using command_line::Quoted;
+using command_line::QuotedPath;
 using pictures::OutputFile;
-using pictures::Quoted;
 
 // The signal that asks the render to stop (SIGINT, SIGTERM, SIGHUP), 0
 // until one comes. The handler only sets it; the frame loop and every
@@ -190,12 +192,8 @@ bool ParseRate(const char* text, pc::RefreshRate& rate) {
 
 // "WxH" with whole numbers 1 to 12.
 bool ParseScale(const char* text, int& across, int& down) {
-    char* end = nullptr;
-    if (*text < '0' || *text > '9') return false;
-    const unsigned long w = strtoul(text, &end, 10);
-    if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
-    const unsigned long h = strtoul(end + 1, &end, 10);
-    if (*end != 0 || w < 1 || w > 12 || h < 1 || h > 12) return false;
+    long w = 0, h = 0;
+    if (!command_line::ParseWxH(text, 12, w, h) || w < 1 || h < 1) return false;
     across = static_cast<int>(w);
     down = static_cast<int>(h);
     return true;
@@ -203,12 +201,8 @@ bool ParseScale(const char* text, int& across, int& down) {
 
 // "WxH": a picture size in pixels, from 320 x 200 to 12 times that.
 bool ParseSize(const char* text, pictures::PictureSize& size) {
-    char* end = nullptr;
-    if (*text < '0' || *text > '9') return false;
-    const unsigned long w = strtoul(text, &end, 10);
-    if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
-    const unsigned long h = strtoul(end + 1, &end, 10);
-    if (*end != 0 || w > 100000 || h > 100000) return false;
+    long w = 0, h = 0;
+    if (!command_line::ParseWxH(text, 100000, w, h)) return false;
     const pictures::PictureSize asked{static_cast<int>(w), static_cast<int>(h)};
     if (!pictures::SizeAllowed(asked)) return false;
     size = asked;
@@ -307,7 +301,7 @@ bool WriteFrame(Outputs& out, const uint8_t* frame, const uint8_t (*palette)[3],
             count = out.rawFrame.size();
         }
         if (!WriteEvery(out.raw.Descriptor(), bytes, count)) {
-            out.error = "cannot write " + Quoted(out.rawPath) + ": " + strerror(errno);
+            out.error = "cannot write " + QuotedPath(out.rawPath) + ": " + strerror(errno);
             return false;
         }
     }
@@ -359,7 +353,7 @@ std::string DiscardOutputs(Outputs& out) {
     out.videoFile.Discard();
     if (out.pngDirectory.empty()) return "";
     if (out.pngWritten > 0)
-        return "; " + Quoted(out.pngDirectory) + " holds frames 1 to " + std::to_string(out.pngWritten) + " only";
+        return "; " + QuotedPath(out.pngDirectory) + " holds frames 1 to " + std::to_string(out.pngWritten) + " only";
     if (out.pngDirectoryMade) rmdir(out.pngDirectory.c_str());
     return "";
 }
@@ -555,7 +549,7 @@ int main(int argc, char** argv) {
     if (haveVideoFormat && videoPath != "-")
         return BadArguments("--video-format is for --video -: a file's name picks its format");
     if (!videoPath.empty() && videoPath != "-" && !pictures::VideoFormatOf(videoPath, videoFormat))
-        return BadArguments("--video " + Quoted(videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
+        return BadArguments("--video " + QuotedPath(videoPath) + ": a video's name ends in .mkv, .mp4 or .webm");
 
     // Two outputs on one file would write over each other: an existing
     // file is known by its device and inode, a new one by its resolved
@@ -573,7 +567,7 @@ int main(int argc, char** argv) {
                 if (!files[j].path.empty() && files[j].path != "-" &&
                     pictures::SamePlace(place, pictures::PlaceOf(files[j].path)))
                     return BadArguments(std::string(files[i].option) + " and " + files[j].option + " name one file, " +
-                                        Quoted(files[j].path));
+                                        QuotedPath(files[j].path));
             if (pngDirectory.empty()) continue;
             const pictures::OutputPlace folder = pictures::PlaceOf(pngDirectory);
             const std::string& resolved = place.resolved;
@@ -581,8 +575,8 @@ int main(int argc, char** argv) {
             const bool inFolder = slash != std::string::npos && IsFrameName(resolved.substr(slash + 1)) &&
                 pictures::SamePlace(pictures::PlaceOf(slash == 0 ? "/" : resolved.substr(0, slash)), folder);
             if (pictures::SamePlace(place, folder) || inFolder)
-                return BadArguments(std::string(files[i].option) + " " + Quoted(files[i].path) +
-                                    " falls among the frames of --png " + Quoted(pngDirectory));
+                return BadArguments(std::string(files[i].option) + " " + QuotedPath(files[i].path) +
+                                    " falls among the frames of --png " + QuotedPath(pngDirectory));
         }
     }
 
@@ -638,7 +632,7 @@ int main(int argc, char** argv) {
             return OpenFailed(out, out.error);
     }
     if (!pngDirectory.empty()) {
-        const std::string named = "cannot write " + Quoted(pngDirectory) + ": ";
+        const std::string named = "cannot write " + QuotedPath(pngDirectory) + ": ";
         struct stat info;
         if (stat(pngDirectory.c_str(), &info) != 0) {
             if (mkdir(pngDirectory.c_str(), 0777) != 0) return OpenFailed(out, named + strerror(errno));
@@ -689,7 +683,7 @@ int main(int argc, char** argv) {
     }
     if (out.videoOpen && out.framesShown == 0) {
         out.video.Discard();
-        report("cannot write " + Quoted(videoPath) + ": no frame was shown");
+        report("cannot write " + QuotedPath(videoPath) + ": no frame was shown");
     } else if (out.videoOpen) {
         videoDone = out.video.Close(error);
         if (!videoDone) report(error);

@@ -83,13 +83,16 @@ int Run(const Script& s, const Hooks& h) {
 bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& error) {
     ticks.clear();
     const char* p = text;
+    // where the list went wrong, by its place (the list itself is quoted
+    // by the caller's complaint, bounded; this never echoes it)
+    auto at = [&] { return " at byte " + std::to_string(p - text + 1); };
     if (*p == 0) {
         error = "the tick list is empty";
         return false;
     }
     for (;;) {
         if (*p < '0' || *p > '9') {
-            error = std::string("expected a number at \"") + p + "\"";
+            error = "expected a number" + at();
             return false;
         }
         char* end = nullptr;
@@ -104,7 +107,7 @@ bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& 
         if (*p == '*') {
             ++p;
             if (*p < '0' || *p > '9') {
-                error = std::string("expected a repeat count at \"") + p + "\"";
+                error = "expected a repeat count" + at();
                 return false;
             }
             errno = 0;
@@ -123,7 +126,7 @@ bool ParseTickList(const char* text, std::vector<uint32_t>& ticks, std::string& 
         ticks.insert(ticks.end(), repeat, static_cast<uint32_t>(value));
         if (*p == 0) return true;
         if (*p != ',') {
-            error = std::string("expected ',' at \"") + p + "\"";
+            error = "expected ','" + at();
             return false;
         }
         ++p;

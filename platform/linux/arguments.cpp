@@ -7,7 +7,9 @@
 
 #include <vector>
 
-#include "platform/linux/gnu_options.h"
+#include "platform/command_line/gnu_options.h"
+#include "platform/command_line/quoted.h"
+#include "platform/command_line/sizes.h"
 
 namespace linuxhost {
 
@@ -73,25 +75,7 @@ namespace {
 
 constexpr char Program[] = "quavers";
 
-// An argument in single quotes, anything unprintable as \xHH, so that the
-// complaint stays one line.
-std::string Quoted(const char* text) {
-    std::string out = "'";
-    for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\'' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[5];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "'";
-}
+using command_line::Quoted;
 
 // A whole number from 1 to most, digits only.
 bool WholeNumber(const char* text, const char* end, int most, int& value) {
@@ -147,6 +131,12 @@ Parsed ParseArguments(int argc, char** argv) {
     Options& o = parsed.options;
     bool sized = false, scaled = false, pictured = false, root = false;
     const char* windowId = nullptr;
+    // the first option of the ordinary show given, which a screen-saver run
+    // would leave without meaning
+    const char* showOption = nullptr;
+    auto forTheShow = [&](const char* name) {
+        if (!showOption) showOption = name;
+    };
     optind = 0;  // from the start, whatever was read before
     opterr = 0;
     for (;;) {
@@ -161,31 +151,37 @@ Parsed ParseArguments(int argc, char** argv) {
             const char* screen = id == Window ? "window" : "terminal";
             if (!o.screen.empty() && o.screen != screen) return Refuse("give one of --window and --terminal");
             o.screen = screen;
+            forTheShow(id == Window ? "--window" : "--terminal");
             break;
         }
-        case Fullscreen: o.fullscreen = true; break;
+        case Fullscreen:
+            o.fullscreen = true;
+            forTheShow("--fullscreen");
+            break;
         case Scale: {
             int n = 0;
             if (!WholeNumber(value, value + strlen(value), 12, n)) return Refuse("invalid scale " + Quoted(value));
             o.windowWidth = 320 * n;
             o.windowHeight = 240 * n;
             scaled = true;
+            forTheShow("--scale");
             break;
         }
         case Size: {
-            const char* x = strchr(value, 'x');
-            int w = 0, h = 0;
-            if (!x || !WholeNumber(value, x, 16384, w) || !WholeNumber(x + 1, x + 1 + strlen(x + 1), 16384, h))
+            long w = 0, h = 0;
+            if (!command_line::ParseWxH(value, 16384, w, h) || w < 1 || h < 1)
                 return Refuse("invalid size " + Quoted(value));
-            o.windowWidth = w;
-            o.windowHeight = h;
+            o.windowWidth = static_cast<int>(w);
+            o.windowHeight = static_cast<int>(h);
             sized = true;
+            forTheShow("--size");
             break;
         }
         case TerminalPicture:
             if (!terminal::ParsePictureRequest(value, o.terminalPicture))
                 return Refuse("invalid terminal picture " + Quoted(value) + " (auto, kitty, sixel, iterm2 or blocks)");
             pictured = true;
+            forTheShow("--terminal-picture");
             break;
         case Root: root = true; break;
         case WindowId: windowId = value; break;
@@ -199,12 +195,20 @@ Parsed ParseArguments(int argc, char** argv) {
     }
     if (optind < argc) return Refuse("extra operand " + Quoted(args[optind]));
     if (sized && scaled) return Refuse("give one of --scale and --size");
+    const bool caller = o.telnet || !o.door.empty();
     if (o.telnet && !o.door.empty()) return Refuse("give one of --telnet and --door");
-    if ((o.telnet || !o.door.empty()) && (!o.screen.empty() || root || windowId))
+    if (caller && (showOption || root || windowId))
         return Refuse(std::string("--") + (o.telnet ? "telnet" : "door") +
                       " shows to a caller, not in a window or terminal");
+    if (root && windowId) return Refuse("give one of --root and --window-id");
+    const char* saverOption = windowId ? "--window-id" : root ? "--root" : nullptr;
+    if (saverOption && showOption)
+        return Refuse(std::string(showOption) + " is not for a screen-saver run (" + saverOption + ")");
+    // an option of the ordinary show, or a caller, wins over a screen-saver
+    // daemon's variable left in the environment
+    const char* daemonWindow = showOption || caller ? nullptr : getenv("XSCREENSAVER_WINDOW");
     std::string wrong;
-    if (!saver::ResolveTarget(root, windowId, getenv("XSCREENSAVER_WINDOW"), o.saver, wrong)) {
+    if (!saver::ResolveTarget(root, windowId, daemonWindow, o.saver, wrong)) {
         const std::string why = wrong.substr(strlen(Program) + 2);
         // a bad argument is a usage error; a bad variable is not
         if (windowId) return Refuse(why);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/common/pacing.h"
@@ -70,11 +71,25 @@ namespace {
 // that signal's status.
 constexpr int64_t QuitGrace = 800000000;  // ns
 
+}  // namespace
+
 sigset_t HandledSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&set, s);
     return set;
+}
+
+namespace {
+
+// Memory that cannot be had (a screen saver's window grown huge, under an
+// address-space limit) ends the program with one line, the terminal put
+// back first, never with an abort.
+[[noreturn]] void OutOfMemory() {
+    terminal::RestoreTerminalNow();
+    static const char line[] = "quavers: out of memory\n";
+    WriteAll(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
 }
 
 [[noreturn]] void EndBySignal(int signal) {
@@ -98,8 +113,8 @@ struct ScreenSlot {
 
 // quiet: a screen-saver run, which an ending signal ends at once and
 // silently, with exit code 0 (the daemon sends SIGTERM when the user comes
-// back).
-void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int stop, bool quiet) {
+// back); clearRoot: on the bare root window, which is then cleared.
+void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int stop, bool quiet, bool clearRoot) {
     int quitSignal = 0;
     int64_t quitDeadline = 0;
     for (;;) {
@@ -116,7 +131,10 @@ void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int s
         if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
         const int signal = static_cast<int>(info.ssi_signo);
         if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
-            if (quiet) _exit(0);
+            if (quiet) {
+                if (clearRoot) saver::ClearRootWindow();
+                _exit(0);
+            }
             if (!quitSignal) {
                 quitSignal = signal;
                 quitDeadline = pacing::MonotonicNow() + QuitGrace;
@@ -132,9 +150,10 @@ void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int s
 // Runs the signal thread while it lives.
 class SignalThread {
 public:
-    SignalThread(runtime::ShowState& state, const sigset_t& handled, bool quiet)
+    SignalThread(runtime::ShowState& state, const sigset_t& handled, bool quiet, bool clearRoot)
         : signals_(signalfd(-1, &handled, SFD_CLOEXEC)), stop_(eventfd(0, EFD_CLOEXEC)) {
-        if (signals_ >= 0 && stop_ >= 0) thread_ = std::thread(SignalLoop, &state, &screen_, signals_, stop_, quiet);
+        if (signals_ >= 0 && stop_ >= 0)
+            thread_ = std::thread(SignalLoop, &state, &screen_, signals_, stop_, quiet, clearRoot);
     }
     ~SignalThread() {
         if (thread_.joinable()) {
@@ -181,7 +200,7 @@ std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Opt
             return nullptr;
         }
     }
-    return terminal::OpenTerminalScreen(mailbox, refusal, options.terminalPicture);
+    return terminal::OpenTerminalScreen(mailbox, refusal, options.terminalPicture, displayAvailable);
 }
 
 // The show's farewell waits at most this long for a caller to take it.
@@ -259,7 +278,7 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
     runtime::ShowState& state = runtime::Begin(host::ColourDepth::None, std::move(host));
     start.textColours = [&state](host::ColourDepth colours) { state.text->SetColours(colours); };
     // an ending signal (the service stopped) ends the call at once
-    SignalThread signals(state, handled, true);
+    SignalThread signals(state, handled, true, false);
     if (!signals.running()) {
         perror("quavers: signal descriptors");
         return 1;
@@ -279,6 +298,7 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
 
 int Main(const Options& options, Stats* stats) {
     signal(SIGPIPE, SIG_IGN);
+    std::set_new_handler(OutOfMemory);
     // every thread started from here on leaves these signals to sigwait
     const sigset_t handled = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
@@ -292,7 +312,7 @@ int Main(const Options& options, Stats* stats) {
         runtime::Begin(saverRun ? host::ColourDepth::None : StandardOutputColours(), std::move(processHost));
     // from here on a signal ends the program at any moment, the opening of
     // the screen and its closing included
-    SignalThread signals(state, handled, saverRun);
+    SignalThread signals(state, handled, saverRun, options.saver.kind == saver::Target::Kind::Root);
     if (!signals.running()) {
         perror("quavers: signal descriptors");
         return 1;

@@ -4,6 +4,7 @@
 // the program was started from, else neither (exit 1).
 #pragma once
 
+#include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -44,6 +45,12 @@ int Main(const Options& options, Stats* stats = nullptr);
 // What the runtime writes and ends with: standard output (file descriptor
 // 1) and _exit.
 runtime::Host ProcessHost();
+
+// The signals the program takes itself (SIGINT, SIGTERM, SIGHUP,
+// SIGWINCH, SIGTSTP, SIGCONT): blocked in every thread from the program's
+// first moment (main.cpp blocks them before any library's initialiser
+// runs) and read by one thread.
+sigset_t HandledSignals();
 
 // The line shown when there is nowhere to show the show.
 extern const char NoScreenMessage[];

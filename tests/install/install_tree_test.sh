@@ -82,6 +82,9 @@ done
 for page in share/man/man6/quavers.6.gz share/man/man1/quavers-render.1.gz; do
   warnings=$(gzip -dc "$prefix/$page" | groff -mandoc -Tutf8 -ww -z 2>&1 || true)
   [ -z "$warnings" ] || fail "$page: $warnings"
+  # the header and the footer are the project's own, not BSD's
+  header=$(gzip -dc "$prefix/$page" | groff -mandoc -Tutf8 -P-cbou 2>/dev/null | sed -n '1p;$p')
+  [[ "$header" == *"Quavers Manual"* && "$header" != *BSD* ]] || fail "$page: header and footer read: $header"
 done
 for f in share/man/man6/quavers.6.gz share/man/man1/quavers-render.1.gz share/doc/quavers/changelog.gz; do
   again=$(gzip -dc "$prefix/$f" | gzip -9n | cmp - "$prefix/$f" 2>&1) || fail "$f is not gzip -9n: $again"

@@ -34,6 +34,27 @@ int KeepError(Display*, XErrorEvent* event) {
     return 0;
 }
 
+// The largest picture drawn: 8 times 320 x 240, as the terminal's pictures
+// (a larger one would cost more than it shows, and a window of 32767 x
+// 32767 would take 4 GB). A larger window gets it centred, letterboxed.
+constexpr int MostWidth = FrameWidth * 8, MostHeight = host::FourByThreeHeight * 8;
+
+host::Viewport FitWithin(int width, int height) {
+    const int w = width < MostWidth ? width : MostWidth, h = height < MostHeight ? height : MostHeight;
+    host::Viewport v = host::FitFourByThree(w, h);
+    v.x += (width - w) / 2;
+    v.y += (height - h) / 2;
+    return v;
+}
+
+// A picture that cannot be made ends the run with one line, never an abort.
+[[noreturn]] void NoMemoryFor(int width, int height) {
+    const std::string line =
+        "quavers: no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " picture\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    _exit(1);
+}
+
 bool LittleEndian() {
     const uint32_t one = 1;
     return *reinterpret_cast<const uint8_t*>(&one) == 1;
@@ -113,10 +134,10 @@ private:
         }
         for (int i = 0; i < FrameBytes; ++i) pixels_[static_cast<size_t>(i)] = argb[shown().frame[i]];
 
-        const host::Viewport v = host::FitFourByThree(width_, height_);
+        const host::Viewport v = FitWithin(width_, height_);
         if (!image_ || image_->width != v.width || image_->height != v.height) {
             FreeImage();
-            if (!MakeImage(v.width, v.height)) return;
+            if (!MakeImage(v.width, v.height)) NoMemoryFor(v.width, v.height);
             scaler_.Resize(v.width, v.height);
             letterbox_ = true;
         }
@@ -283,6 +304,14 @@ std::string Hex(uint32_t id) {
 }
 
 }  // namespace
+
+void ClearRootWindow() {
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return;
+    XClearWindow(x, DefaultRootWindow(x));
+    XSync(x, False);
+    XCloseDisplay(x);
+}
 
 std::unique_ptr<runtime::Screen> OpenSaverScreen(runtime::Mailbox& mailbox, const Target& target,
                                                  std::string& refusal) {

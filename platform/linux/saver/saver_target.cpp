@@ -1,5 +1,6 @@
 #include "platform/linux/saver/saver_target.h"
 
+#include "platform/command_line/quoted.h"
 #include "platform/common/id_text.h"
 
 namespace saver {
@@ -23,7 +24,7 @@ bool ResolveTarget(bool root, const char* windowId, const char* environment, Tar
     }
     if (value) {
         if (!ParseWindowId(value, out.window)) {
-            error = "quavers: " + out.source + ": '" + value + "' is not a window id";
+            error = "quavers: " + out.source + ": " + command_line::Quoted(value) + " is not a window id";
             out = Target{};
             return false;
         }

@@ -3,16 +3,31 @@
 #include <curses.h>
 #include <term.h>
 
-#include "media/quoted.h"
+#include "platform/command_line/quoted.h"
 
 namespace terminal {
 
 namespace {
 
+// The sequence without its padding: "$<50>" (a delay for a slow
+// terminal, in milliseconds, with * and /) is for the library that
+// writes it, never for the terminal, which would show it as text.
 std::string StringCapability(const char* name) {
     const char* value = tigetstr(const_cast<char*>(name));
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::string();
-    return value;
+    std::string sequence;
+    for (const char* p = value; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = p + 2;
+            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
+            if (*end == '>') {
+                p = end;
+                continue;
+            }
+        }
+        sequence += *p;
+    }
+    return sequence;
 }
 
 }  // namespace
@@ -52,25 +67,22 @@ Capabilities ReadCapabilities(const char* term, const char* colorterm) {
     return capabilities;
 }
 
-std::string Refusal(const Capabilities& capabilities, const char* term) {
-    // the value as the message shows it: quoted, and its start only
-    constexpr size_t Shown = 64;
-    std::string name = "TERM unset";
-    if (term && *term) {
-        const std::string value = term;
-        name = "TERM=" + pictures::Quoted(value.substr(0, Shown));
-        if (value.size() > Shown) name += "... (" + std::to_string(value.size()) + " bytes)";
-    }
+bool PixelsOnly(const Capabilities& capabilities) {
+    return capabilities.described && capabilities.cursorAddressing && capabilities.colours == host::ColourDepth::None;
+}
+
+std::string Refusal(const Capabilities& capabilities, const char* term, bool display) {
+    const std::string name = term && *term ? "TERM=" + command_line::Quoted(term) : "TERM unset";
     std::string why;
     if (!capabilities.described)
         why = "this terminal's kind is unknown (" + name + ")";
     else if (!capabilities.cursorAddressing)
         why = "this terminal (" + name + ") cannot move its cursor";
     else if (capabilities.colours == host::ColourDepth::None)
-        why = "this terminal (" + name + ") shows no colours";
+        why = "this terminal (" + name + ") shows no colours and draws no pixels";
     else
         return std::string();
-    return "quavers: no display, and " + why +
+    return std::string("quavers: ") + (display ? "" : "no display, and ") + why +
         "; 'quavers-render --realtime 20 --gif quavers.gif' renders the show to a file instead\n";
 }
 

@@ -1,8 +1,9 @@
 // What a kind of terminal can do, from its terminfo entry (TERM) and
 // COLORTERM: cursor addressing, how many colours, and the sequences for
 // the alternate screen and the cursor that the entry offers. The show is
-// drawn with ECMA-48 cursor moves and SGR colours; a terminal needs cursor
-// addressing and colours to show it.
+// drawn with ECMA-48 cursor moves and SGR colours, or in the terminal's
+// own pixels; a terminal needs cursor addressing, and colours unless it
+// draws pixels.
 #pragma once
 
 #include <string>
@@ -27,8 +28,15 @@ struct Capabilities {
 // colorterm, COLORTERM's value (null: unset).
 Capabilities ReadCapabilities(const char* term, const char* colorterm);
 
-// Empty when such a terminal can show the show; else one line (ending in
-// a line feed) saying why not and what to do instead.
-std::string Refusal(const Capabilities& capabilities, const char* term);
+// A terminal that can show the show only in its own pixels (sixel, kitty
+// graphics...), which need no colours of terminfo's: described, with
+// cursor addressing, without colours.
+bool PixelsOnly(const Capabilities& capabilities);
+
+// Empty when such a terminal can show the show with its colours; else one
+// line (ending in a line feed) saying why not and what to do instead
+// (display: a display was there, but the terminal was asked for, or the
+// window refused).
+std::string Refusal(const Capabilities& capabilities, const char* term, bool display = false);
 
 }  // namespace terminal

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/common/pacing.h"
+#include "platform/linux/terminal/terminal_restore.h"
 
 namespace terminal {
 
@@ -78,6 +79,11 @@ void Link::Discard() {
 }
 
 void Link::FlushLocked() {
+    if (pending_.empty()) return;
+    if (!BeginWriting()) {
+        pending_.clear();
+        return;
+    }
     size_t done = 0;
     bool gone = false;
     while (done < pending_.size()) {
@@ -99,6 +105,7 @@ void Link::FlushLocked() {
         }
     }
     pending_.erase(0, done);
+    EndWriting();
     if (gone) Gone();
 }
 
@@ -157,6 +164,12 @@ bool Link::Read(std::string& typed) {
 }
 
 bool Link::Size(int&, int&, int&, int&) const { return false; }
+
+bool LocalLink::BeginWriting() { return !guarded_ || BeginWrite(); }
+
+void LocalLink::EndWriting() {
+    if (guarded_) EndWrite();
+}
 
 bool LocalLink::Size(int& columns, int& rows, int& pixelWidth, int& pixelHeight) const {
     winsize size{};

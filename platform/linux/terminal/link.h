@@ -77,6 +77,10 @@ protected:
     virtual void Frame(const char* bytes, size_t count, std::string& wire);
     // The other side is gone (hung up, closed).
     virtual void Gone() {}
+    // A write may begin (false: what is queued is dropped instead); the
+    // write has ended.
+    virtual bool BeginWriting() { return true; }
+    virtual void EndWriting() {}
 
     void FlushLocked();
     // Puts back the descriptors' flags.
@@ -92,12 +96,18 @@ protected:
     mutable int lastQueued_ = 0;
 };
 
-// The program's controlling terminal.
+// The program's controlling terminal. guarded: nothing is written while
+// no restore is armed or once one has begun (terminal_restore.h).
 class LocalLink final : public Link {
 public:
-    explicit LocalLink(int fd) : Link(fd, fd, true) {}
+    explicit LocalLink(int fd, bool owned = true, bool guarded = true) : Link(fd, fd, owned), guarded_(guarded) {}
     bool local() const override { return true; }
     bool Size(int& columns, int& rows, int& pixelWidth, int& pixelHeight) const override;
+
+private:
+    bool BeginWriting() override;
+    void EndWriting() override;
+    bool guarded_;
 };
 
 // A caller's terminal: on a telnet stream that this program negotiates

@@ -35,15 +35,23 @@ const char* PictureName(PictureKind kind) {
     return "blocks";
 }
 
-const std::string& Queries() {
-    static const std::string queries = std::string("\x1b[?u") +                           // kitty keyboard protocol
-        "\x1b_Gi=" + std::to_string(KittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" +  // kitty graphics
-        "\x1b[>0q" +                                                                      // XTVERSION
-        "\x1b[?1;1;0S" +                                                                  // colour registers
-        "\x1b[?2;1;0S" +                                                                  // sixel's size
-        "\x1b[14t" +                                                                      // window pixels
-        "\x1b[c";                                                                         // device attributes
-    return queries;
+const std::string& Queries(bool multiplexer) {
+    // a multiplexer (tmux, screen) reads an APC string as the pane's or
+    // window's title: the kitty graphics question is left out there
+    static const std::string kittyGraphics =
+        "\x1b_Gi=" + std::to_string(KittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    static const std::string rest = std::string("\x1b[>0q") +         // XTVERSION
+        "\x1b[?1;1;0S" +                                              // colour registers
+        "\x1b[?2;1;0S" +                                              // sixel's size
+        "\x1b[14t" +                                                  // window pixels
+        "\x1b[c";                                                     // device attributes
+    static const std::string all = "\x1b[?u" + kittyGraphics + rest;  // the kitty keyboard protocol first
+    static const std::string plain = "\x1b[?u" + rest;
+    return multiplexer ? plain : all;
+}
+
+bool InsideMultiplexer(const char* tmux, const char* term) {
+    return (tmux && *tmux) || (term && (strncmp(term, "tmux", 4) == 0 || strncmp(term, "screen", 6) == 0));
 }
 
 namespace {
@@ -181,6 +189,10 @@ CallerFamily ClassifyCaller(const std::vector<std::string>& names, bool (*descri
     for (const std::string& name : names)
         if (described(name)) return CallerFamily::Terminal;
     return CallerFamily::Unknown;
+}
+
+bool SixelDrawnWhole(const char* term, const char* mlterm) {
+    return (mlterm && *mlterm) || (term && strncmp(term, "mlterm", 6) == 0);
 }
 
 }  // namespace terminal

@@ -66,8 +66,14 @@ bool AnsiBbsName(const std::string& name);
 
 // The bytes that ask: kitty's keyboard protocol and graphics queries,
 // XTVERSION, XTSMGRAPHICS for the colour registers and sixel's size, the
-// window's size in pixels, then the primary device attributes.
-const std::string& Queries();
+// window's size in pixels, then the primary device attributes. Inside a
+// multiplexer, without the kitty graphics query (an APC string, which tmux
+// and screen take for a title).
+const std::string& Queries(bool multiplexer = false);
+
+// Whether the program runs inside tmux or screen: TMUX set (from the
+// environment, null: unset), or a TERM that starts with tmux or screen.
+bool InsideMultiplexer(const char* tmux, const char* term);
 
 // Reads answers out of the bytes the terminal sent (any split: call again
 // with everything read so far). Bytes that are no answer are skipped.
@@ -81,5 +87,12 @@ Answers ReadAnswers(const std::string& bytes);
 // picture may be 320 x 200 (or it does not say); else the half blocks. Any
 // other request is taken as it is.
 PictureKind ChoosePicture(PictureRequest request, const Answers& answers, const char* termProgram);
+
+// Whether a sixel picture must be sent whole every frame, for the TERM and
+// MLTERM variables (null: unset): mlterm (TERM mlterm..., or MLTERM set,
+// which it sets itself) drops the empty bands of a picture, drawing the
+// bands after them higher up, and replaces whole cells under a picture
+// where its pixels are left out.
+bool SixelDrawnWhole(const char* term, const char* mlterm);
 
 }  // namespace terminal

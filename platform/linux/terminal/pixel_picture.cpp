@@ -111,7 +111,7 @@ void PixelPicture::Render(const uint8_t* frame, const host::Palette& palette, st
         memcmp(palette.rgb, lastColours_, sizeof lastColours_) == 0)
         return;
     out += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "H";
-    Encode(frame, palette, full_, out);
+    Encode(frame, palette, full_ || whole_, out);
     memcpy(last_, frame, sizeof last_);
     memcpy(lastColours_, palette.rgb, sizeof lastColours_);
     full_ = false;

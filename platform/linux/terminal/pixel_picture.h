@@ -73,6 +73,9 @@ public:
     void Render(const uint8_t* frame, const host::Palette& palette, std::string& out);
     // The bytes that take the picture away (before the screen is cleared).
     virtual std::string Clear() const { return std::string(); }
+    // Every frame is drawn whole, never only what changed: for a terminal
+    // that draws part of a picture in the wrong place (sixel in mlterm).
+    void DrawEveryFrameWhole() { whole_ = true; }
     const PixelFit& fit() const { return fit_; }
 
 protected:
@@ -91,6 +94,7 @@ protected:
 
 private:
     bool full_ = true;
+    bool whole_ = false;
 };
 
 std::unique_ptr<PixelPicture> MakePixelPicture(PictureKind kind);

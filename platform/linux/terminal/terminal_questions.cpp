@@ -1,6 +1,8 @@
 #include "platform/linux/terminal/terminal_questions.h"
 
 #include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
 
 #include <vector>
 
@@ -78,6 +80,24 @@ Answers AskAndWait(Link& link, const std::string& questions, int64_t timeout, st
     return ReadAnswers(bytes);
 }
 
+Answers AskBeforeTheShow(int fd) {
+    termios saved;
+    if (tcgetattr(fd, &saved) != 0) return Answers{};
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &quiet);
+    // the terminal stays the screen's: not closed here, and written before
+    // any restore is armed
+    LocalLink link(fd, false, false);
+    std::string typed;
+    const Answers answers =
+        AskAndWait(link, Queries(InsideMultiplexer(getenv("TMUX"), getenv("TERM"))), AnswerTimeoutNanoseconds, typed);
+    tcsetattr(fd, TCSANOW, &saved);
+    return answers;
+}
+
 CallerPicture AskCaller(CallerLink& link, bool ansiOnly, std::string& typed) {
     CallerPicture picture;
     if (!ansiOnly) AwaitNegotiation(link, typed);
@@ -104,7 +124,8 @@ CallerPicture AskCaller(CallerLink& link, bool ansiOnly, std::string& typed) {
             picture.term = Lower(name);
             break;
         }
-    picture.answers = AskAndWait(link, Queries(), CallerAnswerNanoseconds, typed);
+    picture.answers =
+        AskAndWait(link, Queries(InsideMultiplexer(nullptr, picture.term.c_str())), CallerAnswerNanoseconds, typed);
     picture.kind = ChoosePicture(PictureRequest::Auto, picture.answers, nullptr);
     return picture;
 }

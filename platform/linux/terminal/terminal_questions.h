@@ -18,6 +18,10 @@ namespace terminal {
 // appended to typed (keys typed meanwhile are kept for the key reader).
 Answers AskAndWait(Link& link, const std::string& questions, int64_t timeout, std::string& typed);
 
+// For the program's own terminal without colours, before the show: its
+// answers, asked with its input unechoed for the while.
+Answers AskBeforeTheShow(int fd);
+
 // How a caller's terminal is drawn.
 struct CallerPicture {
     bool bbs = true;     // the ANSI-BBS picture (else the terminal's own path)

@@ -1,6 +1,8 @@
 #include "platform/linux/terminal/terminal_restore.h"
 
+#include <pthread.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,16 +12,31 @@ namespace terminal {
 
 namespace {
 
+// Ends whatever sequence a frame was cut short in: CAN cancels a control
+// sequence, and the ST after it ends a picture in a terminal that reads
+// CAN as part of the picture (mlterm does); elsewhere the ST does nothing.
+constexpr char CancelSequence[] = "\x18\x1b\\";
+
 // What a fatal signal's handler needs, set before the terminal changes:
 // the terminal, its settings and the bytes that put it back (with and
 // without the keyboard protocol).
 int crashFd = -1;
 termios crashSaved;
 char crashPlain[256], crashKitty[256];
+// null: nothing to put back; crashPlain or crashKitty: the terminal is
+// taken; Ended: the process is ending, and the terminal is never taken
+// again (a restore and a screen entering it at once cannot leave it taken)
+constexpr char Ended[] = "";
 std::atomic<const char*> crashRestore{nullptr};
 // the bytes that take a picture drawn in pixels away, written first
 char crashPicture[128];
 std::atomic<bool> crashPictureSet{false};
+
+// The restores under way (at most one writes; the others wait for it),
+// and the screen's writes under way (a restore waits for them, so that no
+// frame lands after its bytes).
+std::atomic<int> crashRestoring{0};
+std::atomic<int> crashWriters{0};
 
 // The signals that end the process by default, other than the ones the
 // program takes itself (SIGINT, SIGTERM, SIGHUP end the show as Esc does)
@@ -48,10 +65,26 @@ bool Fatal(int signal) {
     }
 }
 
+// Waits, a millisecond at a time and at most a second, until no restore
+// is under way. Async-signal-safe.
+void AwaitRestore() {
+    for (int waited = 0; waited < 1000 && crashRestoring.load() > 0; ++waited) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+}
+
+// Every signal is blocked while it runs (sa_mask), and it stays in place:
+// a second fatal signal, in this thread or another, comes here too and
+// waits for the restore under way instead of ending the process in the
+// middle of it. The default action is made current only afterwards; the
+// signal raised again is delivered when the handler returns.
 void OnFatal(int signal) {
-    RestoreWithoutWaiting();
-    // SA_RESETHAND made the default action current: it follows when the
-    // handler returns
+    RestoreWithoutWaiting(true);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
     raise(signal);
 }
 
@@ -65,8 +98,8 @@ void CopyInto(char (&buffer)[Size], const std::string& text) {
 }  // namespace
 
 void KeepRestore(const std::string& plain, const std::string& kitty) {
-    CopyInto(crashPlain, "\x18" + plain);
-    CopyInto(crashKitty, "\x18" + kitty);
+    CopyInto(crashPlain, plain);
+    CopyInto(crashKitty, kitty);
 }
 
 void KeepPictureClear(const std::string& clear) {
@@ -76,21 +109,61 @@ void KeepPictureClear(const std::string& clear) {
     crashPictureSet.store(true);
 }
 
-void RestoreWithoutWaiting() {
-    const char* restore = crashRestore.exchange(nullptr);
-    if (!restore) return;
-    tcflush(crashFd, TCOFLUSH);
-    if (crashPictureSet.load()) {
-        const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
-        (void)cleared;
+void RestoreWithoutWaiting(bool final) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    crashRestoring.fetch_add(1);
+    const char* restore = crashRestore.load();
+    while (restore != Ended && !crashRestore.compare_exchange_weak(restore, final ? Ended : nullptr)) {
     }
-    const ssize_t ignored = write(crashFd, restore, strlen(restore));
-    (void)ignored;
-    tcflush(crashFd, TCIFLUSH);
-    tcsetattr(crashFd, TCSANOW, &crashSaved);
+    if (restore && restore != Ended) {
+        // a write of the screen's in another thread ends at once (the
+        // terminal is non-blocking); in this one it waits for nothing
+        for (int waited = 0; waited < 100 && crashWriters.load() > 0; ++waited) {
+            const timespec millisecond{0, 1000000};
+            nanosleep(&millisecond, nullptr);
+        }
+        tcflush(crashFd, TCOFLUSH);
+        const ssize_t cancelled = write(crashFd, CancelSequence, sizeof CancelSequence - 1);
+        (void)cancelled;
+        if (crashPictureSet.load()) {
+            const ssize_t cleared = write(crashFd, crashPicture, strlen(crashPicture));
+            (void)cleared;
+        }
+        const ssize_t ignored = write(crashFd, restore, strlen(restore));
+        (void)ignored;
+        tcflush(crashFd, TCIFLUSH);
+        tcsetattr(crashFd, TCSANOW, &crashSaved);
+    }
+    crashRestoring.fetch_sub(1);
+    AwaitRestore();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void ForgetRestore() { crashRestore.store(nullptr); }
+void ForgetRestore() {
+    const char* armed = crashRestore.load();
+    while (armed != Ended && !crashRestore.compare_exchange_weak(armed, nullptr)) {
+    }
+    AwaitRestore();
+}
+
+void KittyPushed() {
+    const char* armed = crashPlain;
+    crashRestore.compare_exchange_strong(armed, crashKitty);
+}
+
+bool BeginWrite() {
+    crashWriters.fetch_add(1);
+    const char* armed = crashRestore.load();
+    if (armed == nullptr || armed == Ended) {
+        crashWriters.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
+void EndWrite() { crashWriters.fetch_sub(1); }
 
 FatalSignals::FatalSignals() {
     for (int s = 1; s <= SIGRTMAX; ++s) {
@@ -101,18 +174,20 @@ FatalSignals::FatalSignals() {
     }
 }
 
-void FatalSignals::Arm(int fd, const termios& saved, bool kitty) {
+bool FatalSignals::Arm(int fd, const termios& saved) {
+    if (crashRestore.load() == Ended) return false;
     crashFd = fd;
     crashSaved = saved;
-    crashRestore.store(kitty ? crashKitty : crashPlain);
-    if (armed_) return;
+    const char* free = nullptr;
+    if (!crashRestore.compare_exchange_strong(free, crashPlain)) return false;  // the process is ending
+    if (armed_) return true;
     armed_ = true;
     struct sigaction action {};
     action.sa_handler = OnFatal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     previous_.resize(fatal_.size());
     for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &action, &previous_[i]);
+    return true;
 }
 
 void FatalSignals::Disarm() {
@@ -120,7 +195,5 @@ void FatalSignals::Disarm() {
     armed_ = false;
     for (size_t i = 0; i < fatal_.size(); ++i) sigaction(fatal_[i], &previous_[i], nullptr);
 }
-
-void ChooseRestore(bool kitty) { crashRestore.store(kitty ? crashKitty : crashPlain); }
 
 }  // namespace terminal

@@ -1,8 +1,10 @@
-// Putting the program's own terminal back when the process ends by a
-// signal whose default ends it (a crash, SIGQUIT...): what a fatal
-// signal's handler needs is kept ready before the terminal changes, and
-// the handler writes it without waiting, then lets the signal end the
-// process as it would have.
+// Putting the program's own terminal back: at the end of the show, on a
+// stop, and when the process ends by a signal whose default ends it (a
+// crash, SIGQUIT...). What a fatal signal's handler needs is kept ready
+// before the terminal changes; the handler writes it without waiting,
+// then lets the signal end the process as it would have. A restore and
+// the screen's writes never cross: once a restore has begun nothing more
+// of the show is written, and a restore waits for a write under way.
 #pragma once
 
 #include <signal.h>
@@ -14,18 +16,19 @@
 namespace terminal {
 
 // The bytes that put the terminal back, with and without the kitty
-// keyboard protocol pushed (a CAN first cuts short any sequence that a
-// frame was writing), and the settings: kept for the handler.
+// keyboard protocol pushed: kept for the handler.
 void KeepRestore(const std::string& plain, const std::string& kitty);
 // The bytes that take a picture in pixels away, written first (empty: none).
 void KeepPictureClear(const std::string& clear);
 
-// The terminal's settings were changed: from now until Disarm a fatal
-// signal (and RestoreWithoutWaiting) puts back saved on fd.
+// The fatal signals' handlers, in place from Arm (the terminal is about to
+// change) until Disarm (it is back).
 class FatalSignals {
 public:
     FatalSignals();  // the signals to take over, chosen once
-    void Arm(int fd, const termios& saved, bool kitty);
+    // From now on a restore puts back saved on fd; false when the process
+    // is ending and the terminal must not be taken.
+    bool Arm(int fd, const termios& saved);
     void Disarm();
 
 private:
@@ -34,17 +37,25 @@ private:
     bool armed_ = false;
 };
 
+// The kitty keyboard protocol was pushed: a restore pops it (only while a
+// restore is armed; one that has begun is not changed).
+void KittyPushed();
+
 // Puts the terminal back without waiting on it: the picture still queued
-// is discarded, a CAN ends a sequence cut short, the restoring bytes go
-// only as far as the terminal takes them, and typed input is dropped; later
-// calls do nothing until the next Arm. Async-signal-safe.
-void RestoreWithoutWaiting();
+// is discarded, a CAN and an ST end a sequence cut short, the restoring
+// bytes go only as far as the terminal takes them, and typed input is
+// dropped. The first caller restores; any other, from any thread or
+// handler, returns only once that restore is complete. final: the process
+// ends after it, and the terminal is never taken again. Async-signal-safe.
+void RestoreWithoutWaiting(bool final);
 
-// The restore that follows pops the kitty keyboard protocol (kitty) or
-// not, on the terminal and with the settings of the latest Arm.
-void ChooseRestore(bool kitty);
-
-// Stops restoring (the shell has the terminal again, with its own settings).
+// Stops restoring without writing (the shell has the terminal again, with
+// its own settings); waits for a restore under way.
 void ForgetRestore();
+
+// The screen's writes: BeginWrite is false once a restore has begun (or
+// none is armed), and then nothing may be written; else EndWrite follows.
+bool BeginWrite();
+void EndWrite();
 
 }  // namespace terminal

@@ -44,9 +44,16 @@ constexpr int BbsCellWidth = 8, BbsCellHeight = 16;
 class TerminalScreen final : public runtime::Screen {
 public:
     // The program's own terminal.
+    // answered: the answers to the start-up questions, when asked already
     TerminalScreen(runtime::Mailbox& mailbox, std::shared_ptr<Link> link, int wakeRead, int wakeWrite,
-                   const Capabilities& capabilities, PictureRequest request)
-        : Screen(mailbox), link_(std::move(link)), wakeRead_(wakeRead), wakeWrite_(wakeWrite), request_(request) {
+                   const Capabilities& capabilities, PictureRequest request, const Answers* answered)
+        : Screen(mailbox),
+          link_(std::move(link)),
+          wakeRead_(wakeRead),
+          wakeWrite_(wakeWrite),
+          request_(request),
+          answered_(answered != nullptr),
+          answers_(answered ? *answered : Answers{}) {
         UseCapabilities(capabilities);
         // the shapes the terminal's font is expected to have
         blocks_.SetSymbols(ChooseSymbols(getenv("TERM"), getenv("QUAVERS_SYMBOLS")));
@@ -180,7 +187,8 @@ private:
         case Input::KittyKeyboard:
             if (entered_ && !kitty_ && !bbs_) {
                 kitty_ = true;
-                if (!caller_) ChooseRestore(true);
+                // only while armed: a restore that has begun is not undone
+                if (!caller_) KittyPushed();
                 link_->Send(PushKeyboard);
             }
             break;
@@ -238,7 +246,10 @@ private:
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
-        fatal_.Arm(fd, saved_, false);
+        // signal characters flush nothing: the restoring bytes already
+        // written are never thrown away by a ^C or ^\ typed after them
+        raw.c_lflag |= NOFLSH;
+        if (!fatal_.Arm(fd, saved_)) return;  // the process is ending
         // typed input before the show is dropped; output is not waited for
         tcflush(fd, TCIFLUSH);
         tcsetattr(fd, TCSANOW, &raw);
@@ -270,8 +281,14 @@ private:
             return;
         }
         std::string typed;
-        answers_ = AskAndWait(*link_, Queries(), AnswerTimeoutNanoseconds, typed);
+        if (answered_)
+            link_->Send(QuerySequence);
+        else
+            answers_ =
+                AskAndWait(*link_, Queries(InsideMultiplexer(getenv("TMUX"), term)), AnswerTimeoutNanoseconds, typed);
         ChoosePixels(ChoosePicture(request_, answers_, getenv("TERM_PROGRAM")));
+        if (picture_ && kind_ == PictureKind::Sixel && SixelDrawnWhole(term, getenv("MLTERM")))
+            picture_->DrawEveryFrameWhole();
         FeedTyped(typed);
     }
 
@@ -328,23 +345,23 @@ private:
             link_->Drain(pacing::MonotonicNow() + CallerDrainNanoseconds);
             return;
         }
-        fatal_.Disarm();
         if (!Foreground()) {
             // stopped and continued in the background: the shell has the
             // terminal and its own settings in force
             ForgetRestore();
-            link_->Discard();
-            kitty_ = false;
-            return;
+        } else {
+            // the picture still queued is discarded, and a sequence cut
+            // short is cancelled, before the terminal is put back (the
+            // picture in pixels taken away first); a fatal signal's
+            // handler that has begun a restore finishes it first. Nothing
+            // typed during the show is left to be read after it.
+            RestoreWithoutWaiting(false);
         }
-        // the picture still queued is discarded, and a sequence cut short
-        // is cancelled, before the terminal is put back (the picture in
-        // pixels taken away first)
-        ChooseRestore(kitty_);
         link_->Discard();
         kitty_ = false;
-        // nothing typed during the show is left to be read after it
-        RestoreWithoutWaiting();
+        // the handlers go only once the terminal is back: a fatal signal
+        // meanwhile still restores it first
+        fatal_.Disarm();
     }
 
     void Suspend() {
@@ -423,6 +440,7 @@ private:
     host::ColourDepth colours_ = host::ColourDepth::None;
     PictureRequest request_ = PictureRequest::Auto;
     PictureKind kind_ = PictureKind::Blocks;
+    bool answered_ = false;  // the answers came before the show
     Answers answers_;
     bool asked_ = false;                     // the terminal was asked what it draws
     std::unique_ptr<PixelPicture> picture_;  // null: the symbols
@@ -451,10 +469,10 @@ bool WakePipe(int (&wake)[2]) { return pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0;
 
 }  // namespace
 
-void RestoreTerminalNow() { RestoreWithoutWaiting(); }
+void RestoreTerminalNow() { RestoreWithoutWaiting(true); }
 
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal,
-                                                    PictureRequest picture) {
+                                                    PictureRequest picture, bool display) {
     // non-blocking: the screen's loop never waits on the terminal
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
@@ -465,14 +483,25 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
     }
     const char* term = getenv("TERM");
     const Capabilities capabilities = ReadCapabilities(term, getenv("COLORTERM"));
-    refusal = Refusal(capabilities, term);
+    refusal = Refusal(capabilities, term, display);
+    // without colours, pixels still: a protocol asked for, or one that the
+    // terminal answers it has
+    Answers answers;
+    const Answers* answered = nullptr;
+    if (!refusal.empty() && PixelsOnly(capabilities) && picture != PictureRequest::Blocks) {
+        if (picture == PictureRequest::Auto) {
+            answers = AskBeforeTheShow(fd);
+            answered = &answers;
+        }
+        if (ChoosePicture(picture, answers, getenv("TERM_PROGRAM")) != PictureKind::Blocks) refusal.clear();
+    }
     int wake[2];
     if (!refusal.empty() || !WakePipe(wake)) {
         close(fd);
         return nullptr;
     }
     return std::make_unique<TerminalScreen>(mailbox, std::make_shared<LocalLink>(fd), wake[0], wake[1], capabilities,
-                                            picture);
+                                            picture, answered);
 }
 
 std::unique_ptr<runtime::Screen> OpenCallerScreen(runtime::Mailbox& mailbox, std::shared_ptr<CallerLink> link,

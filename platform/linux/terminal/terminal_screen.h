@@ -23,9 +23,13 @@ namespace terminal {
 // The terminal screen, or null when the program has no controlling
 // terminal, or when its terminal cannot show the show: refusal then gets
 // the line that says why. picture: how the picture is drawn (Auto: as the
-// terminal's answers say; picture_choice.h).
+// terminal's answers say; picture_choice.h). A terminal without colours
+// is asked at once whether it draws pixels, and refused only when it does
+// not. display: a display is there (the refusal then does not say there
+// is none).
 std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, std::string& refusal,
-                                                    PictureRequest picture = PictureRequest::Auto);
+                                                    PictureRequest picture = PictureRequest::Auto,
+                                                    bool display = false);
 
 // A caller's terminal at the other end of link (quavers --telnet, a door).
 // Its picture follows what the caller's terminal said: a type of the
@@ -45,9 +49,10 @@ struct CallerStart {
 std::unique_ptr<runtime::Screen> OpenCallerScreen(runtime::Mailbox& mailbox, std::shared_ptr<CallerLink> link,
                                                   CallerStart start);
 
-// When the screen has the terminal: puts it back at once from any thread
-// (or a signal handler), without waiting on output the terminal has not
-// read; later restores do nothing.
+// For a process about to end: when the screen has the terminal, puts it
+// back at once from any thread (or a signal handler), without waiting on
+// output the terminal has not read; later restores do nothing, and the
+// screen does not take the terminal again.
 void RestoreTerminalNow();
 
 }  // namespace terminal

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hostile_values.h"
+
 namespace {
 
 using linuxhost::Parsed;
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--size", "x480"}, "invalid size 'x480'"), Refused({"--size", "0x480"}, "invalid size '0x480'"),
         Refused({"--size", "640x16385"}, "invalid size '640x16385'"),
         Refused({"--size", "640x480x2"}, "invalid size '640x480x2'"),
-        Refused({"--size", "640x48\n0"}, "invalid size '640x48\\x0A0'"),
+        Refused({"--size", "640x48\n0"}, "invalid size '640x48\\n0'"),
         Refused({"--size", "a'b"}, "invalid size 'a\\'b'"),
         // choices that exclude each other
         Refused({"--window", "--terminal"}, "give one of --window and --terminal"),
@@ -109,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused({"--terminal-picture", "Kitty"},
                 "invalid terminal picture 'Kitty' (auto, kitty, sixel, iterm2 or blocks)"),
         Refused({"--terminal", "--scale", "2"}, "--fullscreen, --scale and --size are for the window, not --terminal"),
+        // a screen-saver run beside what it would leave without meaning
+        Refused({"--window-id", "0x2a", "--root"}, "give one of --root and --window-id"),
+        Refused({"--root", "--window-id=7"}, "give one of --root and --window-id"),
+        Refused({"--window-id", "0x2a", "--terminal"}, "--terminal is not for a screen-saver run (--window-id)"),
+        Refused({"--window", "--window-id", "0x2a"}, "--window is not for a screen-saver run (--window-id)"),
+        Refused({"--window-id", "0x2a", "--scale", "3"}, "--scale is not for a screen-saver run (--window-id)"),
+        Refused({"--root", "--fullscreen"}, "--fullscreen is not for a screen-saver run (--root)"),
+        Refused({"--root", "--size", "640x480"}, "--size is not for a screen-saver run (--root)"),
+        Refused({"--root", "--terminal-picture=kitty"}, "--terminal-picture is not for a screen-saver run (--root)"),
+        Refused({"--terminal", "--root"}, "--terminal is not for a screen-saver run (--root)"),
         // a board's caller
         Refused({"--telnet=1"}, "option '--telnet' doesn't allow an argument"),
         Refused({"--door"}, "option '--door' requires an argument"),
@@ -175,9 +187,10 @@ TEST(ArgumentsPicture, OptionThenEnvironmentThenAuto) {
               "Try 'quavers --help' for more information.\n");
 }
 
-// A screen-saver run: --window-id first, then XSCREENSAVER_WINDOW, then the
-// root window for --root; a variable that is not a window id is no usage
-// error (exit 1, no pointer to --help).
+// A screen-saver run: --window-id first, then XSCREENSAVER_WINDOW (unless
+// an option of the ordinary show is given), then the root window for
+// --root; a variable that is not a window id is no usage error (exit 1, no
+// pointer to --help).
 struct SaverCase {
     std::vector<std::string> arguments;
     const char* environment;  // XSCREENSAVER_WINDOW, null: unset
@@ -194,7 +207,13 @@ TEST(ArgumentsSaver, WindowIdThenEnvironmentThenRoot) {
         {{"--root"}, "0x2a00007", Kind::Window, 0x2a00007},
         {{}, "4660", Kind::Window, 0x1234},
         {{"--window-id", "0x1234"}, nullptr, Kind::Window, 0x1234},
-        {{"--root", "--window-id=77"}, "0x99", Kind::Window, 77},
+        {{"--window-id=77"}, "0x99", Kind::Window, 77},
+        // an option of the ordinary show wins over the variable
+        {{"--terminal"}, "0x2a00007", Kind::None, 0},
+        {{"--window"}, "0x2a00007", Kind::None, 0},
+        {{"--fullscreen"}, "0x2a00007", Kind::None, 0},
+        {{"--terminal-picture=sixel"}, "0x2a00007", Kind::None, 0},
+        {{"--terminal"}, "not a window", Kind::None, 0},
     };
     for (const SaverCase& c : cases) {
         if (c.environment)
@@ -211,6 +230,40 @@ TEST(ArgumentsSaver, WindowIdThenEnvironmentThenRoot) {
     unsetenv("XSCREENSAVER_WINDOW");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.message, "quavers: XSCREENSAVER_WINDOW: 'screen' is not a window id\n");
+}
+
+// Raw and huge values in every place whose complaint shows one: what
+// reaches standard error is bounded and holds no control (C0, C1 as a byte
+// or as UTF-8) that a terminal would act on.
+TEST(ArgumentsHostile, EveryValueShownIsEscapedAndBounded) {
+    struct Place {
+        const char* name;
+        std::vector<std::string> arguments;  // "@" becomes the value
+        const char* variable;                // set to the value instead, null: none
+    };
+    const Place places[] = {
+        {"--window-id", {"--window-id", "@"}, nullptr},
+        {"--terminal-picture", {"--terminal-picture=@"}, nullptr},
+        {"--scale", {"--scale", "@"}, nullptr},
+        {"--size", {"--size", "@"}, nullptr},
+        {"an extra operand", {"@"}, nullptr},
+        {"an unknown option", {"--@"}, nullptr},
+        {"XSCREENSAVER_WINDOW", {}, "XSCREENSAVER_WINDOW"},
+        {"QUAVERS_TERMINAL_PICTURE", {}, "QUAVERS_TERMINAL_PICTURE"},
+    };
+    for (const Place& place : places)
+        for (const std::string& value : quavers_test::HostileValues()) {
+            SCOPED_TRACE(std::string(place.name) + ", " + std::to_string(value.size()) + " bytes");
+            if (place.variable) setenv(place.variable, value.c_str(), 1);
+            const Parsed parsed = Parse(quavers_test::WithValue(place.arguments, value));
+            if (place.variable) unsetenv(place.variable);
+            ASSERT_EQ(static_cast<int>(parsed.action), static_cast<int>(Action::Refuse));
+            // one line, and for a usage error the pointer to --help
+            quavers_test::ExpectSafeComplaint(parsed.message, 400, parsed.exitCode == 2 ? 2 : 1);
+            if (value.size() > 64) {
+                EXPECT_NE(parsed.message.find("... ("), std::string::npos) << parsed.message.substr(0, 200);
+            }
+        }
 }
 
 }  // namespace

@@ -112,4 +112,20 @@ TEST(Program, AForcedScreenThatIsNotThereIsAnError) {
     EXPECT_EQ(terminal.err.rfind("quavers: ", 0), 0u) << terminal.err;
 }
 
+// A screen-saver daemon may send SIGTERM as soon as it has started the
+// program: the signals it takes itself are blocked before any library's
+// initialiser runs, and it ends with status 0, not 143.
+TEST(Program, ItsSignalsAreBlockedBeforeAnyLibraryStarts) {
+    const std::string directory = quavers_test::TempDirectory();
+    quavers_test::SpawnOptions options;
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"};
+    options.set = {std::string("LD_PRELOAD=") + SIGNAL_MASK_PROBE, "QUAVERS_MASK_PROBE=" + directory + "/mask"};
+    options.stdoutPath = "/dev/null";
+    options.stderrPath = "/dev/null";
+    // --root with no display: ends at once, refused
+    EXPECT_EQ(quavers_test::Wait(quavers_test::Spawn({QUAVERS_BINARY, "--root"}, options), 20), 1);
+    EXPECT_EQ(quavers_test::ReadFile(directory + "/mask"), "blocked\n");
+    std::filesystem::remove_all(directory);
+}
+
 }  // namespace

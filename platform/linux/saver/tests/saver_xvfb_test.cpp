@@ -13,6 +13,7 @@
 // clang-format on
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -222,7 +223,8 @@ TEST_F(SaverTest, DrawsTheShowsFramesIntoTheWindowNamed) {
 }
 
 // --root without a window named: the screen's root window (on a server
-// of its own, 1600 x 1200, where the picture fills the screen exactly).
+// of its own, 1600 x 1200, where the picture fills the screen exactly),
+// cleared to its background at the end.
 TEST_F(SaverTest, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     xvfb::Server own;
     ASSERT_TRUE(own.Start(1600, 1200)) << "Xvfb did not start";
@@ -238,6 +240,18 @@ TEST_F(SaverTest, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     const bool shown = ShowsTheShow(DefaultRootWindow(x_), 0, 0);
     x_ = suite;
     if (shown) ExpectQuietEnd(SIGTERM);
+    // the root is its own again: the server's background (a black and
+    // white weave), no colour of the show's left
+    XImage* image = XGetImage(own.x, DefaultRootWindow(own.x), 0, 0, 1600, 1200, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    long coloured = 0;
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x) {
+            const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFF;
+            coloured += p != 0 && p != 0xFFFFFF;
+        }
+    XDestroyImage(image);
+    EXPECT_EQ(coloured, 0) << "the last frame stayed on the root window";
     own.Stop();
 }
 
@@ -266,6 +280,55 @@ TEST_F(SaverTest, FollowsTheWindowsSizeLetterboxed) {
         }
         EXPECT_TRUE(bars) << "the letterbox is not black";
     }
+    ExpectQuietEnd(SIGTERM);
+}
+
+// The window grown to X's largest (32767 x 32767) under a limit of 600 MB
+// of address space: the picture stays at most 2560 x 1920, centred (the
+// rest black), the memory stays small, and the show goes on; shrunk again,
+// it fills the window as before.
+TEST_F(SaverTest, AHugeWindowGetsACappedPictureUnderAMemoryLimit) {
+    const Window window = MakeWindow(0, 0, 1600, 1200);
+    if (directory_.empty()) directory_ = quavers_test::TempDirectory();
+    quavers_test::SpawnOptions options;
+    options.set = {"DISPLAY=" + server_.display, "XSCREENSAVER_WINDOW=" + Hex(window)};
+    options.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.stdoutPath = directory_ + "/stdout";
+    options.stderrPath = directory_ + "/stderr";
+    quavers_ = quavers_test::Spawn({"prlimit", "--as=600000000", "--", QUAVERS_BINARY, "--root"}, options);
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+    XResizeWindow(x_, window, 32767, 32767);
+    XSync(x_, False);
+    // the picture's middle, 2560 x 1920 centred in the window, reaches the
+    // screen's top left corner: (32767 - 2560) / 2 = 15103 across
+    XMoveWindow(x_, window, -(32767 - 2560) / 2, -(32767 - 1920) / 2);
+    XSync(x_, False);
+    quavers_test::Pause(3);
+    ASSERT_TRUE(quavers_test::Running(quavers_)) << "ended: " << Errors();
+    const std::string status = quavers_test::ReadFile("/proc/" + std::to_string(quavers_) + "/status");
+    const size_t rss = status.find("VmRSS:");
+    ASSERT_NE(rss, std::string::npos);
+    EXPECT_LT(atol(status.c_str() + rss + 6), 200000) << "resident kB";
+    // the left 1600 x 1200 of the picture, drawn 2560 x 1920 (8 x 9.6)
+    const double end = quavers_test::Now() + 20;
+    bool lit = false;
+    while (!lit && quavers_test::Now() < end) {
+        XImage* image = XGetImage(x_, window, (32767 - 2560) / 2, (32767 - 1920) / 2, 1600, 1200, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (int y = 0; y < 1200 && !lit; y += 4)
+            for (int x = 0; x < 1600 && !lit; x += 4) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+        XDestroyImage(image);
+        if (!lit) quavers_test::Pause(0.2);
+    }
+    EXPECT_TRUE(lit) << "nothing drawn in the middle";
+    // left of the picture: the letterbox
+    XMoveWindow(x_, window, -(32767 - 2560) / 2 + 1600, -(32767 - 1920) / 2);
+    XSync(x_, False);
+    quavers_test::Pause(0.5);
+    EXPECT_TRUE(Black(window, (32767 - 2560) / 2 - 1600, (32767 - 1920) / 2, 1600, 1200)) << "the letterbox";
+    XMoveResizeWindow(x_, window, 0, 0, 1600, 1200);
+    XSync(x_, False);
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
     ExpectQuietEnd(SIGTERM);
 }
 

@@ -82,4 +82,14 @@ TEST(Capabilities, TheColourDepthComesFromTheEntryItsFlagsAndColorterm) {
     std::filesystem::remove_all(entries);
 }
 
+// The sequences come without terminfo's padding, which a terminal would
+// show as text: vt100's clear is \E[H\E[J$<50>.
+TEST(Capabilities, SequencesComeWithoutPadding) {
+    const terminal::Capabilities vt100 = terminal::ReadCapabilities("vt100", nullptr);
+    ASSERT_TRUE(vt100.described);
+    EXPECT_EQ(vt100.clearScreen, "\x1b[H\x1b[J");
+    const terminal::Capabilities xterm = terminal::ReadCapabilities("xterm", nullptr);
+    EXPECT_EQ(xterm.clearScreen, "\x1b[H\x1b[2J");
+}
+
 }  // namespace

@@ -127,6 +127,61 @@ TEST(PictureQuestions, AResizedTerminalGetsThePictureAtItsNewSize) {
     EXPECT_GT(session.output().rfind("\x1b_Ga=d,"), session.output().rfind("\x1b_Ga=T,"));
 }
 
+// A terminal without terminfo colours (TERM=vt100) draws the show in its
+// pixels when it has them (answered, or asked for); only a terminal with
+// neither is refused, with a message that says so, and that says there is
+// no display only when there is none.
+TEST(PictureQuestions, ATerminalWithoutColoursDrawsInPixelsOrSaysItHasNeither) {
+    const std::string window = "\x1b[4;480;800t";
+    const std::string vt340 = "\x1b[?1;0;256S" + window + "\x1b[?63;1;2;4;6;9;15;22c";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments, set;
+        std::string answer;  // typed once the questions came; nothing: none expected
+        std::string drawn;   // what starts each picture; empty: refused
+        std::string said;    // the refusal's words
+    };
+    const std::vector<Case> cases = {
+        {"sixel answered", {}, {}, vt340, "\x1bP0;1;0q", ""},
+        {"kitty answered", {}, {}, "\x1b_Gi=31;OK\x1b\\" + window + "\x1b[?62;c", "\x1b_Ga=T,", ""},
+        {"sixel asked for, not answered", {"--terminal-picture=sixel"}, {}, window + "\x1b[?62;c", "\x1bP0;1;0q", ""},
+        {"no pixels answered",
+         {},
+         {},
+         "\x1b[?62;c",
+         "",
+         "quavers: no display, and this terminal (TERM='vt100') shows no colours and draws no pixels;"},
+        {"blocks asked for", {"--terminal-picture=blocks"}, {}, "", "", "shows no colours and draws no pixels;"},
+        {"a display, and --terminal",
+         {"--terminal"},
+         {"DISPLAY=:99"},
+         "\x1b[?62;c",
+         "",
+         "quavers: this terminal (TERM='vt100') shows no colours and draws no pixels;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty::Session session;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), QUAVERS_BINARY);
+        std::vector<std::string> set = c.set;
+        set.insert(set.end(), {"TERM=vt100", "LANG=C.UTF-8"});
+        ASSERT_TRUE(session.Start(arguments, NoDisplay, set));
+        if (!c.answer.empty()) {
+            ASSERT_TRUE(session.WaitForText(AttributesQuery, 20)) << session.output();
+            session.Type(c.answer);
+        }
+        if (c.drawn.empty()) {
+            EXPECT_EQ(session.Wait(10), 1);
+            EXPECT_NE(session.output().find(c.said), std::string::npos) << session.output();
+            EXPECT_EQ(session.settingsNow(), session.settingsBefore());
+            continue;
+        }
+        ASSERT_TRUE(session.WaitForText(c.drawn, 20)) << session.output().substr(0, 400);
+        EndWithEsc(session);
+    }
+}
+
 TEST(PictureQuestions, AnUnknownValueIsAUsageError) {
     pty::Session environment;
     Start(environment, {}, {"QUAVERS_TERMINAL_PICTURE=png"});

@@ -88,6 +88,63 @@ TEST(TerminalSignals, EachSignalEndsTheShowAsItShouldAndRestoresTheTerminal) {
     }
 }
 
+// Bursts of signal characters typed at the terminal (^C, ^Z and ^\ among
+// them) and of signals sent at once: however they mix, the terminal ends
+// as it was, and the bytes that put it back reach it (none discarded by
+// the terminal's flush on a signal character). Each burst is tried a few
+// times: a fault here shows in some runs, not all.
+TEST(TerminalSignals, BurstsOfSignalsAlwaysLeaveTheTerminalAsItWas) {
+    std::string everyByte;
+    for (int i = 0; i < 20; ++i)
+        for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+    std::string interruptQuit;
+    for (int i = 0; i < 20; ++i) interruptQuit += "\x03\x1c";
+    std::string mixed;
+    for (int i = 0; i < 20; ++i) mixed += "\x1a\x03\x1c";
+    struct Case {
+        const char* name;
+        bool early;             // typed as the answer to the start-up questions
+        std::string typed;      // bytes typed at once
+        std::vector<int> sent;  // signals sent at once, after the bytes
+    };
+    const Case cases[] = {
+        {"every byte x20 as the start-up answer", true, everyByte, {}},
+        {"every byte x20 during the show", false, everyByte, {}},
+        {"^C ^\\ x20", false, interruptQuit, {}},
+        {"^Z ^C ^\\ x20", false, mixed, {}},
+        {"SIGQUIT and SIGUSR1 at once", false, "", {SIGQUIT, SIGUSR1}},
+        {"SIGINT, SIGQUIT and SIGTERM at once", false, "", {SIGINT, SIGQUIT, SIGTERM}},
+        {"SIGUSR1 x5 and ^\\ x20", false, std::string(20, '\x1c'), {SIGUSR1, SIGUSR1, SIGUSR1, SIGUSR1, SIGUSR1}},
+    };
+    constexpr int Runs = 4;
+    for (const Case& c : cases) {
+        for (int run = 0; run < Runs; ++run) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run + 1));
+            pty::Session session;
+            if (c.early) {
+                ASSERT_TRUE(session.Start({QUAVERS_BINARY}, NoDisplay, {"TERM=xterm-256color", "LANG=C.UTF-8"}));
+                ASSERT_TRUE(session.WaitForText("\x1b[c", 20)) << "no start-up question";
+            } else {
+                StartShow(session);
+            }
+            session.Type(c.typed);
+            for (int s : c.sent) session.Signal(s);
+            // a ^Z stops the program: continued as a shell's fg would,
+            // and ended with Esc if the burst left it running
+            int code = -1;
+            for (int tries = 0; tries < 40 && code < 0; ++tries) {
+                code = session.Wait(0.5, false);
+                if (code >= 0) break;
+                session.Signal(SIGCONT);
+                session.Type("\x1b");
+            }
+            if (code < 0) code = session.Wait(0);
+            EXPECT_GE(code, 0) << "the program did not end";
+            ExpectRestored(session);
+        }
+    }
+}
+
 TEST(TerminalKeys, EscEndsTheShowHoweverTheKeysArrive) {
     struct Typed {
         std::string bytes;
@@ -186,7 +243,9 @@ TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
         {{}, false, {}, false, false},
         {{"TERM=dumb"}, false, {}, false, false},
         {{"TERM=no-such-terminal"}, false, {}, false, false},
-        {{"TERM=vt100"}, false, {}, false, false},  // cursor addressing, no colours
+        // cursor addressing, no colours: asked whether it draws pixels
+        // (the test's terminal does not answer), then refused
+        {{"TERM=vt100"}, false, {}, false, false},
         {{"TERM=xterm"}, true, {"8"}, true, true},
         {{"TERM=linux"}, true, {"8"}, false, true},                  // the console has no alternate screen
         {{"TERM=rxvt-unicode"}, true, {"8", "bright"}, true, true},  // 88 colours: the 16 are used
@@ -205,7 +264,9 @@ TEST(TerminalKinds, WhatIsWrittenFollowsTheTerminalsCapabilities) {
         ASSERT_TRUE(session.Start({QUAVERS_BINARY}, NoDisplay, set));
         if (!c.shows) {
             EXPECT_EQ(session.Wait(10), 1);
-            const std::string& out = session.output();
+            // after the questions, if any
+            const size_t asked = session.output().rfind("\x1b[c");
+            const std::string out = session.output().substr(asked == std::string::npos ? 0 : asked + 3);
             EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
             EXPECT_NE(out.find("quavers-render"), std::string::npos) << out;
             EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line (the terminal adds CR)

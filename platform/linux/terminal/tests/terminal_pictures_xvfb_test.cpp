@@ -1,6 +1,6 @@
 // The show in real terminals on a virtual X server, drawn in their pixels:
-// xterm as a VT340 with 256 colour registers (sixel) and kitty (kitty
-// graphics, on Mesa's software OpenGL). The show is held at a frame; the
+// xterm as a VT340 with 256 colour registers (sixel), mlterm (sixel) and
+// kitty (kitty graphics, on Mesa's software OpenGL). The show is held at a frame; the
 // terminal's window is read back, the picture found, and every one of its
 // pixels compared with the headless frame of the same steps, scaled to
 // nearest pixels (exactly for kitty, within a percent step for sixel).
@@ -186,6 +186,19 @@ protected:
         XSync(x, False);
     }
 
+    // The case's terminal running the shell script in directory_.
+    void StartTerminal(const std::string& script) {
+        std::vector<std::string> command = GetParam().command;
+        command.insert(command.end(), {"sh", "-c", script});
+        quavers_test::SpawnOptions options;
+        options.set = {"DISPLAY=" + server_.display, "LIBGL_ALWAYS_SOFTWARE=1"};
+        options.unset = {"WAYLAND_DISPLAY", "TERM_PROGRAM", "QUAVERS_TERMINAL_PICTURE", "COLORTERM"};
+        options.stdoutPath = directory_ + "/terminal.log";
+        options.stderrPath = directory_ + "/terminal.log";
+        options.workingDirectory = directory_;
+        terminal_ = quavers_test::Spawn(command, options);
+    }
+
     static inline xvfb::Server server_;
     std::string directory_;
     pid_t terminal_ = -1;
@@ -200,15 +213,7 @@ TEST_P(TerminalPictureTest, ShowsTheHeldFrameInItsPixelsAndEscRestoresIt) {
     const std::string script = "stty -g > '" + d + "/before'; env -u DISPLAY '" + std::string(HELD_SHOW_BINARY) + "' " +
         std::to_string(HeldFrame) + " > '" + d + "/stdout' 2> '" + d + "/stderr'; echo $? > '" + d +
         "/rc.part'; stty -g > '" + d + "/after'; mv '" + d + "/rc.part' '" + d + "/rc'; exec sleep 600";
-    std::vector<std::string> command = c.command;
-    command.insert(command.end(), {"sh", "-c", script});
-    quavers_test::SpawnOptions options;
-    options.set = {"DISPLAY=" + server_.display, "LIBGL_ALWAYS_SOFTWARE=1"};
-    options.unset = {"WAYLAND_DISPLAY", "TERM_PROGRAM", "QUAVERS_TERMINAL_PICTURE", "COLORTERM"};
-    options.stdoutPath = d + "/terminal.log";
-    options.stderrPath = d + "/terminal.log";
-    options.workingDirectory = d;
-    terminal_ = quavers_test::Spawn(command, options);
+    StartTerminal(script);
 
     const Held& held = Expected();
     Found found;
@@ -249,6 +254,52 @@ TEST_P(TerminalPictureTest, ShowsTheHeldFrameInItsPixelsAndEscRestoresIt) {
     EXPECT_LT(same, coloured / 100) << "the picture stayed after the show";
 }
 
+// Whether bytes hold an answer to the primary device attributes.
+bool AnswersAttributes(const std::string& bytes) {
+    const size_t at = bytes.find("\x1b[?");
+    return at != std::string::npos && bytes.find('c', at) != std::string::npos;
+}
+
+// The show itself (not held) ended with Esc while it draws: the picture
+// cut short at any point is ended so that the terminal leaves it, and the
+// terminal still answers a question afterwards (a terminal still inside a
+// picture swallows it, and the prompt and every key after it).
+TEST_P(TerminalPictureTest, AfterTheShowStillAnswersDeviceAttributes) {
+    // where the show ends is chance: a few runs
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TearDown();
+        directory_ = quavers_test::TempDirectory();
+        const std::string d = directory_;
+        const std::string script = "env -u DISPLAY '" + std::string(QUAVERS_BINARY) + "' > '" + d + "/stdout' 2> '" +
+            d + "/stderr'; echo $? > '" + d + "/rc.part'; stty raw -echo min 0 time 30; printf '\\033[c'; cat > '" + d +
+            "/answer'; stty sane; mv '" + d + "/rc.part' '" + d + "/rc'; exec sleep 600";
+        StartTerminal(script);
+        // the show is on once the notes' green is on the screen
+        bool green = false;
+        const double end = quavers_test::Now() + 60;
+        while (!green && quavers_test::Now() < end) {
+            const Shot shot = TakeShot(server_.x);
+            ASSERT_FALSE(shot.pixels.empty());
+            for (size_t i = 0; i < shot.pixels.size() && !green; i += 97) {
+                const uint32_t p = shot.pixels[i];
+                green = ((p >> 8) & 255) > 120 && ((p >> 16) & 255) < 60 && (p & 255) < 140;
+            }
+            ASSERT_TRUE(quavers_test::Running(terminal_)) << quavers_test::ReadFile(d + "/terminal.log");
+            if (!green) quavers_test::Pause(0.5);
+        }
+        ASSERT_TRUE(green) << "the show never drew; " << quavers_test::ReadFile(d + "/stderr");
+        // while it is still drawing
+        quavers_test::Pause(1);
+        HoldEscape();
+        const double ended = quavers_test::Now() + 30;
+        while (quavers_test::ReadFile(d + "/rc").empty() && quavers_test::Now() < ended) quavers_test::Pause(0.1);
+        ASSERT_EQ(quavers_test::ReadFile(d + "/rc"), "0\n") << quavers_test::ReadFile(d + "/stderr");
+        EXPECT_TRUE(AnswersAttributes(quavers_test::ReadFile(d + "/answer")))
+            << "no answer to the device attributes after the show: the terminal is stuck in a sequence";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPictureTest,
                          testing::Values(
                              // 110 x 42 cells of 6 x 13 (the fixed font): 640 x 480 fits above the
@@ -261,7 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPictureTest,
                              TerminalCase{"kitty",
                                           {"kitty", "--config", "NONE", "-o", "initial_window_width=1000", "-o",
                                            "initial_window_height=760", "-o", "remember_window_size=no"},
-                                          0}),
+                                          0},
+                             // 110 x 42 cells of 10 x 19: 960 x 720 above the last row; mlterm
+                             // sets TERM=mlterm and MLTERM itself
+                             TerminalCase{"mlterm", {"mlterm", "-g", "110x42+0+0", "-e"}, 2}),
                          [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

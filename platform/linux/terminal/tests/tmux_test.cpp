@@ -1,8 +1,10 @@
 // The quavers program in a terminal (a tmux pane, with no display): what
 // the pane shows, how the show ends (Esc, Ctrl+C, SIGTERM, SIGHUP), that
 // other keys do not end it, that the terminal is left exactly as it was,
-// and that Ctrl+Z stops it cleanly and resuming draws the show again; at
-// 256, 16 and 8 colours, that every note stays visible and the banner white.
+// and that Ctrl+Z stops it cleanly and resuming draws the show again; that
+// the pane's title stays as it was (nothing is asked that tmux reads as a
+// title); at 256, 16 and 8 colours, that every note stays visible and the
+// banner white.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -21,6 +23,7 @@ namespace {
 
 const std::string FarewellLine = " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261";
 const std::string Credit = "Code: Pelwinke/QeLM";
+const std::string PaneTitle = "quavers-test-pane";
 // The pane shows block elements (U+2580..U+259F): the picture is drawn.
 bool Drawn(const std::string& pane) {
     for (size_t i = 0; i + 2 < pane.size(); ++i)
@@ -49,7 +52,10 @@ protected:
         // the pane's terminal as tmux describes it with 256 colours
         script << "ulimit -c 0\nexport TERM=" << term << "\n"
                << (terminfo.empty() ? std::string() : "export TERMINFO=" + terminfo + "\n") << "stty -g > "
-               << directory_ << "/before\n"
+               << directory_
+               << "/before\n"
+               // the pane's title, which the program leaves as it is
+               << "printf '\\033]2;" << PaneTitle << "\\033\\\\'\n"
                << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\"' " << QUAVERS_BINARY
                << (redirect ? " > " + directory_ + "/stdout" : std::string()) << "\n"
                << "echo $? > " << directory_ << "/rc\n"
@@ -64,6 +70,7 @@ protected:
         ASSERT_GT(pid_, 0);
         EXPECT_EQ(Format("#{alternate_on}"), "1");
         EXPECT_EQ(Format("#{cursor_flag}"), "0");
+        EXPECT_EQ(Format("#{pane_title}"), PaneTitle) << "the pane's title was changed";
     }
 
     std::string Tmux(std::vector<std::string> arguments, int* code = nullptr) {
@@ -98,6 +105,7 @@ protected:
         EXPECT_EQ(quavers_test::ReadFile(directory_ + "/after"), quavers_test::ReadFile(directory_ + "/before"));
         EXPECT_EQ(Format("#{alternate_on}"), "0");
         EXPECT_EQ(Format("#{cursor_flag}"), "1");
+        EXPECT_EQ(Format("#{pane_title}"), PaneTitle) << "the pane's title was changed";
     }
 
     std::string directory_;

@@ -149,8 +149,8 @@ public:
 
     // The exit code (128 + n when killed by signal n), collecting the
     // output meanwhile (once it has ended, all of it, at any rate); -1 when
-    // still running after seconds (then killed).
-    int Wait(double seconds) {
+    // still running after seconds (then killed, unless killLate is false).
+    int Wait(double seconds, bool killLate = true) {
         const double end = quavers_test::Now() + seconds;
         for (;;) {
             int status = 0;
@@ -162,6 +162,7 @@ public:
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             if (quavers_test::Now() > end) {
+                if (!killLate) return -1;
                 kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
                 exited_ = true;

@@ -89,16 +89,18 @@ public:
             close(pair[0]);
             close(errorPipe[0]);
             close(outPipe[0]);
+            // the standard streams first, the door's descriptor last: any of
+            // the ends may have the door's number
             if (doorFd >= 0) {
                 const int null = open("/dev/null", O_RDONLY);
                 dup2(null, 0);
                 dup2(outPipe[1], 1);
-                dup2(pair[1], doorFd);
             } else {
                 dup2(pair[1], 0);
                 dup2(pair[1], 1);
             }
             dup2(errorPipe[1], 2);
+            if (doorFd >= 0) dup2(pair[1], doorFd);
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
             unsetenv("DISPLAY");

@@ -6,13 +6,16 @@
 //   Try 'quavers --help' for more information.
 //
 // Call getopt_long with opterr = 0 and an option string that starts with
-// ':'; on '?' or ':' hand the result here.
+// ':'; on '?' or ':' hand the result here. What the user typed is shown
+// through Quoted (quoted.h), as every complaint's values are.
 #pragma once
 
 #include <getopt.h>
 #include <string.h>
 
 #include <string>
+
+#include "platform/command_line/quoted.h"
 
 namespace gnu {
 
@@ -28,14 +31,14 @@ inline std::string OptionError(int id, char* const* argv, const option* table) {
     if (id == ':') {
         if (named && (optind < 1 || strncmp(argv[optind - 1], "--", 2) == 0))
             return std::string("option '--") + named + "' requires an argument";
-        return std::string("option requires an argument -- '") + static_cast<char>(optopt) + "'";
+        return "option requires an argument -- " + command_line::Quoted(std::string(1, static_cast<char>(optopt)));
     }
     if (optopt != 0) {
         // a long option given a value it takes none of, or an unknown letter
         const char* given = optind >= 1 ? argv[optind - 1] : "";
         if (named && strncmp(given, "--", 2) == 0)
             return std::string("option '--") + named + "' doesn't allow an argument";
-        return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+        return "invalid option -- " + command_line::Quoted(std::string(1, static_cast<char>(optopt)));
     }
     // an unknown long option, or the start of more than one
     const std::string given = optind >= 1 ? argv[optind - 1] : "";
@@ -49,8 +52,8 @@ inline std::string OptionError(int id, char* const* argv, const option* table) {
             ++matches;
         }
     if (given.compare(0, 2, "--") == 0 && matches > 1)
-        return "option '" + given + "' is ambiguous; possibilities:" + possible;
-    return "unrecognized option '" + given + "'";
+        return "option " + command_line::Quoted(given) + " is ambiguous; possibilities:" + possible;
+    return "unrecognized option " + command_line::Quoted(given);
 }
 
 // The line after a complaint.
