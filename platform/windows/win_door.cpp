@@ -66,10 +66,10 @@ public:
 
     HANDLE writeEvent() const { return write_.hEvent; }
 
-    // Queues bytes with every 255 doubled (the stream is telnet).
+    // Queues bytes framed for the telnet stream (every 255 doubled).
     void Send(const char* bytes, size_t count) {
         std::lock_guard<std::mutex> lock(mutex_);
-        callers::TelnetFilter::Send(bytes, count, pending_);
+        filter_.Send(bytes, count, pending_);
         PumpLocked();
     }
     void Send(const std::string& bytes) { Send(bytes.data(), bytes.size()); }
@@ -93,9 +93,10 @@ public:
         while (!idle() && pacing::MonotonicNow() < deadline) WaitForSingleObject(write_.hEvent, 10);
     }
 
-    // What the caller sent since the last call, appended to bytes; never
-    // waits (only what has arrived is asked for).
-    void Receive(std::string& bytes) {
+    // What the caller typed since the last call (the board's telnet
+    // commands taken out), appended to typed; never waits (only what has
+    // arrived is asked for).
+    void Receive(std::string& typed) {
         u_long waiting = 0;
         if (ioctlsocket(socket_, FIONREAD, &waiting) != 0 || waiting == 0) return;
         char buffer[4096];
@@ -105,7 +106,20 @@ public:
         if (!ReadFile(handle_, buffer, want, &got, &read_)) {
             if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(handle_, &read_, &got, TRUE)) return;
         }
-        bytes.append(buffer, got);
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string wire;
+        filter_.Receive(buffer, got, typed, wire);
+        pending_ += wire;
+        PumpLocked();
+    }
+
+    // The size the caller's terminal reported (0: not said), and how many
+    // reports came.
+    void Size(int& columns, int& rows, uint32_t& reports) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        columns = filter_.columns();
+        rows = filter_.rows();
+        reports = filter_.sizeReports();
     }
 
 private:
@@ -141,6 +155,8 @@ private:
     OVERLAPPED write_{}, read_{};
     bool writing_ = false;
     std::string pending_, writingBytes_;
+    // the board negotiated the stream: only its commands are taken out
+    callers::TelnetFilter filter_{callers::TelnetFilter::Mode::Passive};
 };
 
 // Keys from the caller's terminal: a lone Esc (nothing after it within
@@ -152,6 +168,7 @@ public:
 
     // Bytes the caller typed (telnet already taken out).
     void Typed(const std::string& bytes, runtime::Mailbox& mailbox) {
+        if (bytes.empty()) return;
         for (char c : bytes) Byte(static_cast<uint8_t>(c), mailbox);
         if (state_ == State::Escape) escapeAt_ = pacing::MonotonicNow();
     }
@@ -211,17 +228,14 @@ public:
     ~DoorScreen() override { CloseHandle(wake_); }
 
     void Run() override {
-        std::string typed, wire;
         for (;;) {
-            std::string arrived;
-            line_->Receive(arrived);
-            if (!arrived.empty()) {
-                typed.clear();
-                wire.clear();
-                filter_.Receive(arrived.data(), arrived.size(), typed, wire);
-                keys_.Typed(typed, mailbox());
-                if (filter_.sizeReports() != sizeReports_) Fit();
-            }
+            std::string typed;
+            line_->Receive(typed);
+            keys_.Typed(typed, mailbox());
+            int columns = 0, rows = 0;
+            uint32_t reports = 0;
+            line_->Size(columns, rows, reports);
+            if (reports != sizeReports_) Fit();
             keys_.Tick(mailbox());
             Service();
             Draw();
@@ -256,10 +270,9 @@ private:
 
     // The picture's place: the caller's reported size, else 80 x 25.
     void Fit() {
-        sizeReports_ = filter_.sizeReports();
-        const int columns = filter_.columns() > 0 ? filter_.columns() : 80;
-        const int rows = filter_.rows() > 0 ? filter_.rows() : 25;
-        picture_.Resize(terminal::FitCells(columns, rows, 0, 0));
+        int columns = 0, rows = 0;
+        line_->Size(columns, rows, sizeReports_);
+        picture_.Resize(terminal::FitCells(columns > 0 ? columns : 80, rows > 0 ? rows : 25, 0, 0));
         if (graphics_) {
             line_->Send(Clear, sizeof Clear - 1);
             picture_.Invalidate();
@@ -271,7 +284,6 @@ private:
 
     std::shared_ptr<Line> line_;
     HANDLE wake_;
-    callers::TelnetFilter filter_{callers::TelnetFilter::Mode::Passive};
     DoorKeys keys_;
     terminal::SymbolPicture picture_;
     std::string frame_;
