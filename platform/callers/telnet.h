@@ -20,7 +20,9 @@
 // keep only letters, digits and - + . _ (MaxNameLength of them), and at
 // most MaxNames are asked for. The filter holds a few hundred bytes
 // whatever comes. Portable C++: no I/O, the caller's bytes come in and the
-// bytes to send go out through strings.
+// bytes to send go out through strings. It is written here rather than
+// taken from a telnet library because the Windows door uses the same
+// filter, and no such library is packaged for the Windows build.
 #pragma once
 
 #include <stddef.h>

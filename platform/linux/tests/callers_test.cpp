@@ -384,6 +384,19 @@ TEST(Door, ALocalDoorTalksOnStandardInputAndOutput) {
     EXPECT_EQ(session.wire().find('\xff'), std::string::npos);
 }
 
+TEST(Door, TheShowEndsBeforeTheCallersMinutesRunOut) {
+    DoorFolder folder;
+    const std::string file = folder.Write("door32.sys", DropFile(2, std::to_string(DoorFd), 1, 1));
+    Session session;
+    const double start = quavers_test::Now();
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--door", file}, Silent(), {}, DoorFd));
+    EXPECT_EQ(session.Wait(90), 0);
+    // the farewell, then the end, all within the caller's one minute
+    EXPECT_NE(session.data().find(Farewell), std::string::npos);
+    EXPECT_LT(session.endedAt() - start, 60.0);
+    EXPECT_GT(session.endedAt() - start, 30.0);
+}
+
 TEST(Door, ACallerWithNoMinutesLeftGetsNothing) {
     DoorFolder folder;
     const std::string file = folder.Write("door32.sys", DropFile(2, std::to_string(DoorFd), 0, 1));

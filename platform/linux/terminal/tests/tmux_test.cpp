@@ -45,9 +45,11 @@ protected:
         std::filesystem::remove_all(directory_);
     }
 
-    // Starts the program in a 100 x 40 pane; redirect: its standard output
-    // goes to a file instead of the pane.
-    void Start(bool redirect, const std::string& term = "tmux-256color", const std::string& terminfo = "") {
+    // Starts the program (or another command, such as the held show) in a
+    // 100 x 40 pane; redirect: its standard output goes to a file instead
+    // of the pane.
+    void Start(bool redirect, const std::string& term = "tmux-256color", const std::string& terminfo = "",
+               const std::string& command = QUAVERS_BINARY) {
         std::ofstream script(directory_ + "/pane.sh");
         // the pane's terminal as tmux describes it with 256 colours
         script << "ulimit -c 0\nexport TERM=" << term << "\n"
@@ -56,7 +58,7 @@ protected:
                << "/before\n"
                // the pane's title, which the program leaves as it is
                << "printf '\\033]2;" << PaneTitle << "\\033\\\\'\n"
-               << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\"' " << QUAVERS_BINARY
+               << "sh -c 'echo $$ > " << directory_ << "/pid; exec \"$0\" \"$@\"' " << command
                << (redirect ? " > " + directory_ + "/stdout" : std::string()) << "\n"
                << "echo $? > " << directory_ << "/rc\n"
                << "stty -g > " << directory_ << "/after\n"
@@ -294,6 +296,9 @@ bool Hued(int64_t c) {
     return c >= 0 && std::max({r, g, b}) - std::min({r, g, b}) > 40;
 }
 
+// The frame the colour test holds the show at.
+constexpr uint32_t HeldFrame = 60;
+
 // What the show's frame has under each cell of a picture of w x h cells.
 struct CellSummary {
     std::vector<uint8_t> lit;     // the share of pixels not black, in 255ths
@@ -349,21 +354,23 @@ TEST_F(TmuxTest, AtEveryColourDepthEveryNoteStaysVisibleAndTheBannerWhite) {
             TearDown();
             SetUp();
         }
-        const double started = quavers_test::Now();
-        Start(false, c.term, c.terminfo);
-        // held still while the pane is read
-        quavers_test::Pause(1.0);
-        kill(pid_, SIGSTOP);
+        // the show held at one frame, whatever the machine's load: the
+        // pane then shows that frame and no other (a show read at a moment
+        // of the clock showed a different frame on a busy machine, some
+        // with notes turned dim enough to dither towards cyan)
+        Start(false, c.term, c.terminfo, std::string(HELD_SHOW_BINARY) + " " + std::to_string(HeldFrame) + " blocks");
+        // held: the same for 1.5 s (the show before it changes every frame)
         std::string pane, before;
+        int same = 0;
         ASSERT_TRUE(WaitFor(
             [&] {
                 before = pane;
+                quavers_test::Pause(0.5);
                 pane = Tmux({"capture-pane", "-e", "-p", "-N", "-t", "q"});
-                return pane == before;
+                same = pane == before ? same + 1 : 0;
+                return same >= 3;
             },
-            10));
-        const double seconds = quavers_test::Now() - started;
-        kill(pid_, SIGCONT);
+            60));
         Tmux({"send-keys", "-t", "q", "Escape"});
         ExpectRestored();
         EXPECT_NE(pane.find(c.sgr), std::string::npos) << "not in this depth's colours";
@@ -385,21 +392,22 @@ TEST_F(TmuxTest, AtEveryColourDepthEveryNoteStaysVisibleAndTheBannerWhite) {
             return at < line.size() ? line[at] : PaneCell{};
         };
 
-        // the frames of the show up to now, and the one the pane shows:
-        // the nearest in which cells are coloured
+        // the held frame, each frame taking the least step as the held
+        // show's do
         std::vector<CellSummary> frames;
         summaries = &frames;
         summaryWidth = w;
         summaryHeight = h;
         headless::Script script;
-        script.ticks = headless::RealtimeTicks(seconds + 2);
+        script.escFrame = HeldFrame;
         headless::Hooks hooks;
         hooks.present = Summarise;
         hooks.logEvents = false;
         headless::Run(script, hooks);
+        ASSERT_GE(frames.size(), static_cast<size_t>(HeldFrame));
         size_t best = 0;
         int fewest = w * h + 1;
-        for (size_t f = 0; f < frames.size(); ++f) {
+        for (size_t f = HeldFrame - 1; f < HeldFrame; ++f) {
             int differ = 0;
             for (int row = 0; row < h; ++row)
                 for (int column = 0; column < w; ++column) {
