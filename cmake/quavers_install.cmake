@@ -12,6 +12,11 @@
 #   share/xscreensaver/config/quavers.xml (the screen-saver daemon's
 #   settings dialog lists quavers) and libexec/xscreensaver/quavers, a
 #   link to games/quavers where the daemon looks for its display programs
+#   lib/systemd/system/quavers-telnet.socket, quavers-telnet@.service (the
+#     show for telnet callers, not enabled), /etc/default/quavers (their
+#     settings, a conffile; under the prefix unless the prefix is /usr)
+#   share/doc/quavers/serving.md and examples/sshd_config.quavers (the show
+#     over ssh, for the sysop to copy)
 include(GNUInstallDirs)
 
 # The programs say which version they are.
@@ -79,6 +84,24 @@ else()
     file(REMOVE \"\${dir}/quavers\")
     file(CREATE_LINK ${saver_link} \"\${dir}/quavers\" SYMBOLIC)
     message(STATUS \"Installing: \${dir}/quavers -> ${saver_link}\")")
+  # Serving callers: the socket and the service it starts for each caller
+  # (systemd's own folder under the prefix), their settings file, and the
+  # ssh snippet and the sysop's page among the documents.
+  install(FILES ${QUAVERS_ROOT}/data/serving/quavers-telnet.socket ${QUAVERS_ROOT}/data/serving/quavers-telnet@.service
+          DESTINATION lib/systemd/system)
+  install(FILES ${QUAVERS_ROOT}/docs/serving.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QUAVERS_ROOT}/data/serving/sshd_config.quavers DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The settings live in /etc when the prefix is /usr (as the package
+  # installs), as GNUInstallDirs places them, and in PREFIX/etc otherwise,
+  # so that an install into a folder of one's own never writes to /etc.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(etc /etc)
+    else()
+      set(etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
+    endif()
+    file(INSTALL DESTINATION \"\${etc}/default\" TYPE FILE
+         FILES ${QUAVERS_ROOT}/data/serving/quavers.default RENAME quavers)")
 endif()
 
 set(CPACK_PACKAGE_NAME quavers)
@@ -120,5 +143,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The settings file is the sysop's once installed: dpkg keeps their edits.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QUAVERS_ROOT}/data/serving/conffiles)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

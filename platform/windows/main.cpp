@@ -1,20 +1,23 @@
-// quavers.exe: the show in a window. The show takes the board it
-// advertises (platform/windows/program_arguments.h); --help and --version
-// answer and exit, anything else is a usage error. What the program writes
-// goes where platform/windows/standard_output.h says.
+// quavers.exe: the show in a window, or with --door FILE as a board's door
+// (platform/windows/win_door.h). The show takes the board it advertises
+// (platform/windows/program_arguments.h); --help and --version answer and
+// exit, anything else is a usage error. What the program writes goes where
+// platform/windows/standard_output.h says.
 #include <stdlib.h>
 
 #include <string>
 
 #include "platform/windows/program_arguments.h"
+#include "platform/windows/win_door.h"
 #include "platform/windows/win_host.h"
 
 namespace {
 
-constexpr char Usage[] = "usage: quavers [--board-name NAME] [--board-number NUMBER] | --help | --version\r\n";
+constexpr char Usage[] =
+    "usage: quavers [--board-name NAME] [--board-number NUMBER] [--door FILE] | --help | --version\r\n";
 
 constexpr char Help[] =
-    "usage: quavers [--board-name NAME] [--board-number NUMBER] | --help | --version\r\n"
+    "usage: quavers [--board-name NAME] [--board-number NUMBER] [--door FILE] | --help | --version\r\n"
     "\r\n"
     "Five spinning, shaded 3-D notes advertise a dial-up board, 320 x 200 in\r\n"
     "256 colours at the PC's own pace, in a window. Hold Esc to end the show;\r\n"
@@ -24,6 +27,9 @@ constexpr char Help[] =
     "  --board-name NAME      the board the show advertises: 1 to 10 of A-Z, 0-9,\r\n"
     "                         space, + - ( ) (lower case shown as upper case)\r\n"
     "  --board-number NUMBER  its dial-up number: 1 to 11 of 0-9, space, + - ( )\r\n"
+    "  --door FILE            the show as a board's door: FILE is the board's\r\n"
+    "                         door32.sys (or its folder), whose line 2 is the\r\n"
+    "                         caller's socket\r\n"
     "\r\n"
     "Keys:\r\n"
     "  Esc (held)       end the show (so do closing the window and Ctrl+C)\r\n"
@@ -57,5 +63,6 @@ int main(int argc, char** argv) {
     }
     windows::Options options;
     options.board = request.board;
+    if (!request.door.empty()) return windows::DoorMain(request.door, options);
     return windows::Main(out, options);
 }

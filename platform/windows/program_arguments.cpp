@@ -48,6 +48,12 @@ ProgramRequest ParseProgramArguments(int count, const char* const* arguments, co
             board[n] = {value, options[n]};
             known = true;
         }
+        if (!known && request.door.empty()) {
+            if (const char* value = OptionValue("--door", count, arguments, at)) {
+                request.door = value;
+                known = !request.door.empty();
+            }
+        }
         if (!known) {
             request.action = ProgramRequest::Action::Refuse;
             return request;

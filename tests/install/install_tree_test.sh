@@ -4,7 +4,9 @@
 # changelog compressed as Debian ships them, desktop entry, metainfo, icons,
 # documents and the machine-readable copyright, and the installed programs
 # answer --version and --help; the screen-saver
-# daemon's description file and the link where it looks for programs.
+# daemon's description file and the link where it looks for programs; the
+# telnet serving units, their settings file (under the prefix's etc/, as
+# the prefix is not /usr), the sysop's page and the ssh snippet.
 #   install_tree_test.sh BUILD_DIR VERSION
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 BUILD_DIR VERSION" >&2; exit 2; }
@@ -30,6 +32,11 @@ expected=(
   share/doc/quavers/changelog.gz
   share/lintian/overrides/quavers
   share/xscreensaver/config/quavers.xml
+  lib/systemd/system/quavers-telnet.socket
+  lib/systemd/system/quavers-telnet@.service
+  etc/default/quavers
+  share/doc/quavers/serving.md
+  share/doc/quavers/examples/sshd_config.quavers
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quavers.png")
@@ -122,6 +129,18 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/net.quentobrix.q
 head -n1 "$prefix/share/doc/quavers/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright: not the machine-readable format"
+
+# The settings file names both of the board's variables, commented out
+# (the program's own defaults stand until the sysop says otherwise), and
+# the service reads it, optionally; the socket is not enabled by anything
+# installed (no link in a .wants folder).
+for name in QUAVERS_BOARD_NAME QUAVERS_BOARD_NUMBER; do
+  grep -q "^#$name=" "$prefix/etc/default/quavers" || fail "etc/default/quavers: no commented example of $name"
+  ! grep -q "^$name=" "$prefix/etc/default/quavers" || fail "etc/default/quavers sets $name"
+done
+grep -qx 'EnvironmentFile=-/etc/default/quavers' "$prefix/lib/systemd/system/quavers-telnet@.service" ||
+  fail "the service does not read /etc/default/quavers"
+[ -z "$(cd "$prefix" && find . -path '*.wants*')" ] || fail "a unit is enabled by the install"
 
 # The command lines: arguments, exit status, first line and where it goes.
 check() {  # program expected_status stream first_line args...

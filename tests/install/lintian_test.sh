@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package of the build passes lintian without an error: CPack
-# makes it from the build's install rules in a folder of the test's own,
-# and lintian's warnings and notes are shown but do not fail the test.
+# The Debian package of the build passes lintian without an error or a
+# warning: CPack makes it from the build's install rules in a folder of
+# the test's own; lintian's notes (I:) are shown but do not fail the test.
 #   lintian_test.sh BUILD_DIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
@@ -15,11 +15,11 @@ trap 'rm -rf "$work"' EXIT
   { cat "$work/cpack.log" >&2; echo "cpack -G DEB failed" >&2; exit 1; }
 debs=("$work"/quavers_*.deb)
 [ -f "${debs[0]}" ] || { cat "$work/cpack.log" >&2; echo "cpack made no .deb" >&2; exit 1; }
-# --fail-on error: exit nonzero on any error, whatever the warnings
-lintian --fail-on error --display-info --tag-display-limit 0 "${debs[0]}" >"$work/lintian.log" 2>&1 || status=$?
+# --fail-on error,warning: exit nonzero on any error or warning
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "${debs[0]}" >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
-if [ "${status:-0}" -ne 0 ] || grep -q '^E: ' "$work/lintian.log"; then
-  echo "lintian reports errors on $(basename "${debs[0]}")" >&2
+if [ "${status:-0}" -ne 0 ] || grep -q '^[EW]: ' "$work/lintian.log"; then
+  echo "lintian reports errors or warnings on $(basename "${debs[0]}")" >&2
   exit 1
 fi
-echo "lintian: no errors on $(basename "${debs[0]}")"
+echo "lintian: no errors or warnings on $(basename "${debs[0]}")"

@@ -80,4 +80,30 @@ TEST(ProgramArguments, AnswersBoardsAndRefusals) {
     }
 }
 
+// --door FILE (or --door=FILE) makes the run a door, with the board too.
+TEST(ProgramArguments, DoorTakesItsDropFile) {
+    struct DoorCase {
+        std::vector<const char*> arguments;
+        Action action;
+        const char* door;  // Run
+    };
+    const DoorCase cases[] = {
+        {{}, Action::Run, ""},
+        {{"--door", "C:\\bbs\\door32.sys"}, Action::Run, "C:\\bbs\\door32.sys"},
+        {{"--door=node1"}, Action::Run, "node1"},
+        {{"--board-name", "MY BBS", "--door", "node1"}, Action::Run, "node1"},
+        {{"--door"}, Action::Refuse, ""},
+        {{"--door", ""}, Action::Refuse, ""},
+        {{"--door=a", "--door=b"}, Action::Refuse, ""},
+    };
+    for (const DoorCase& c : cases) {
+        std::string error;
+        const ProgramRequest r = windows::ParseProgramArguments(static_cast<int>(c.arguments.size()),
+                                                                c.arguments.data(), nullptr, nullptr, error);
+        const std::string what = c.arguments.empty() ? "(none)" : c.arguments.back();
+        ASSERT_EQ(static_cast<int>(r.action), static_cast<int>(c.action)) << what;
+        if (c.action == Action::Run) EXPECT_EQ(r.door, c.door) << what;
+    }
+}
+
 }  // namespace
