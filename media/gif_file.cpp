@@ -250,8 +250,7 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     // the first frame's: every colour of the frames held at the start
     if (first && plannedTable_.size() < 256) table = plannedTable_;
     for (int i = 0; i < 256; ++i)
-        if (needed[i] && std::find(table.begin(), table.end(), colours[i]) == table.end())
-            table.push_back(colours[i]);
+        if (needed[i] && std::find(table.begin(), table.end(), colours[i]) == table.end()) table.push_back(colours[i]);
     // with 256 colours there is no room for transparency, and none is
     // needed: every colour is in the table
     int transparent = (first || unchanged) && table.size() < 256 ? static_cast<int>(table.size()) : -1;

@@ -101,17 +101,17 @@ private:
     int fd_ = -1;           // its descriptor, while file_ is open
     std::string path_;
     std::vector<uint8_t> buffer_;  // what giflib has written, until the frame is complete
-    std::vector<Held> held_;  // frames not written yet: at most 2, at the start HeldAtStart
+    std::vector<Held> held_;       // frames not written yet: at most 2, at the start HeldAtStart
     std::vector<uint8_t> previous_;
     uint32_t previousColours_[256] = {};  // the previous frame's palette, packed (see Write)
     PixelBlocks blocks_{PictureSize{}};
-    std::vector<uint8_t> primary_, alternate_;  // each frame pixel's symbols
+    std::vector<uint8_t> primary_, alternate_;        // each frame pixel's symbols
     std::vector<uint8_t> outPrimary_, outAlternate_;  // the rectangle's, enlarged
     std::vector<uint8_t> row_;                        // one enlarged row
     std::vector<uint8_t> codes_, bestCodes_;
     LzwEncoder lzw_;
-    std::vector<uint32_t> globalTable_;  // the first frame's colour table
-    int globalTransparent_ = -1;         // its transparent entry
+    std::vector<uint32_t> globalTable_;   // the first frame's colour table
+    int globalTransparent_ = -1;          // its transparent entry
     std::vector<uint32_t> plannedTable_;  // the colours of the frames held at the start
     uint64_t written_ = 0;
 };

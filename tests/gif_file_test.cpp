@@ -121,7 +121,8 @@ void WithChoices(std::vector<uint8_t>& p, std::vector<uint8_t>& a, int symbols, 
     bool free = false;
     for (size_t i = 0; i < p.size(); ++i) {
         if (random() % 16 == 0) free = !free;
-        const uint8_t colour = static_cast<uint8_t>(random() % 3 == 0 ? random() % (symbols - 1) : i / 97 % (symbols - 1));
+        const uint8_t colour =
+            static_cast<uint8_t>(random() % 3 == 0 ? random() % (symbols - 1) : i / 97 % (symbols - 1));
         p[i] = free ? transparent : colour;
         a[i] = colour;
     }
@@ -137,9 +138,8 @@ TEST_P(LzwRoundTrip, EveryPixelOneOfItsSymbols) {
     std::vector<uint8_t> primary(count), alternate(count);
     c.make(primary, alternate, 1 << c.minCodeSize, c.width);
     const LzwChoice choices[] = {
-        {ClearPolicy::WhenFull, false, 0, 0},  {ClearPolicy::Never, false, 0, 0},
-        {ClearPolicy::OnDecline, true, 4, 64}, {ClearPolicy::WhenFull, true, 0, 64},
-        {ClearPolicy::Never, true, 0, 64},
+        {ClearPolicy::WhenFull, false, 0, 0}, {ClearPolicy::Never, false, 0, 0}, {ClearPolicy::OnDecline, true, 4, 64},
+        {ClearPolicy::WhenFull, true, 0, 64}, {ClearPolicy::Never, true, 0, 64},
     };
     pictures::LzwEncoder encoder;
     for (const LzwChoice& choice : choices) {
@@ -155,16 +155,14 @@ TEST_P(LzwRoundTrip, EveryPixelOneOfItsSymbols) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LzwRoundTrip,
-                         ::testing::Values(LzwCase{"noise", 2, 320, 200, Noise}, LzwCase{"noise", 5, 320, 200, Noise},
-                                           LzwCase{"noise", 8, 640, 480, Noise},
-                                           LzwCase{"one colour", 2, 1600, 1200, OneColour},
-                                           LzwCase{"one colour", 8, 640, 480, OneColour},
-                                           LzwCase{"repeated rows", 6, 640, 480, RepeatedRows},
-                                           LzwCase{"repeated rows", 8, 640, 480, RepeatedRows},
-                                           LzwCase{"choices", 3, 640, 480, WithChoices},
-                                           LzwCase{"choices", 6, 640, 480, WithChoices},
-                                           LzwCase{"one pixel", 2, 1, 1, OneColour}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LzwRoundTrip,
+    ::testing::Values(LzwCase{"noise", 2, 320, 200, Noise}, LzwCase{"noise", 5, 320, 200, Noise},
+                      LzwCase{"noise", 8, 640, 480, Noise}, LzwCase{"one colour", 2, 1600, 1200, OneColour},
+                      LzwCase{"one colour", 8, 640, 480, OneColour},
+                      LzwCase{"repeated rows", 6, 640, 480, RepeatedRows},
+                      LzwCase{"repeated rows", 8, 640, 480, RepeatedRows}, LzwCase{"choices", 3, 640, 480, WithChoices},
+                      LzwCase{"choices", 6, 640, 480, WithChoices}, LzwCase{"one pixel", 2, 1, 1, OneColour}));
 
 // Frames made to test the writer: what changes between them.
 struct Frame {

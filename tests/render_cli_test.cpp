@@ -477,8 +477,7 @@ TEST_P(RenderStill, TheLastFrameOfPng) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderStill,
-                         ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0],
-                                           PictureSizes[3]));
+                         ::testing::Values(SizeCase{{}, 1600, 1200, {5}, {6}, 1, 1}, PictureSizes[0], PictureSizes[3]));
 
 TEST_F(RenderCli, IndexedPngsWithTallPixelsAndTheShowsPalette) {
     const std::string pictures = directory + "/pictures";
@@ -709,8 +708,7 @@ TEST_P(RenderGifShow, EveryImageTheFrameAtItsMoment) {
     ASSERT_GE(play.canvases.size(), 40u);
     for (size_t j = 0; j < play.canvases.size(); ++j) {
         const uint64_t n = display.FrameAt(j);
-        EXPECT_TRUE(ShowsFrame(play.canvases[j], Enlarged(frames[n - 1], c.size)))
-            << "image " << j << ", frame " << n;
+        EXPECT_TRUE(ShowsFrame(play.canvases[j], Enlarged(frames[n - 1], c.size))) << "image " << j << ", frame " << n;
     }
 }
 
@@ -799,8 +797,15 @@ class RenderBrokenStream : public RenderCli,
 
 TEST_P(RenderBrokenStream, OneLineAndExit1) {
     const auto& [c, format] = GetParam();
-    std::vector<std::string> argv = {"/bin/bash", "-c", std::string("exec \"$@\" ") + c.redirection, "render",
-                                     QUAVERS_RENDER, "--ticks", "0*200", std::string("--") + format, "-"};
+    std::vector<std::string> argv = {"/bin/bash",
+                                     "-c",
+                                     std::string("exec \"$@\" ") + c.redirection,
+                                     "render",
+                                     QUAVERS_RENDER,
+                                     "--ticks",
+                                     "0*200",
+                                     std::string("--") + format,
+                                     "-"};
     if (std::string(format) == "video") argv.insert(argv.end(), {"--video-format", "mkv"});
     ChildOptions options;
     options.captureDirectory = directory;
@@ -815,9 +820,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          BrokenStreamCase{"ReadOnly", "1</dev/null", "Bad file descriptor"},
                                          BrokenStreamCase{"Full", ">/dev/full", "No space left on device"}),
                        ::testing::Values("raw", "gif", "video")),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
-    });
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });
 
 // A file that cannot take more ends the run at once: no farewell (the
 // show never got there), one line naming it, and everything unfinished is

@@ -157,9 +157,7 @@ bool HoldStandardDescriptors() {
 bool StopSignalled() { return stopSignal != 0; }
 
 // Writes every byte; false with errno set on the first failure.
-bool WriteEvery(int fd, const void* data, size_t count) {
-    return pictures::WriteEvery(fd, data, count, StopSignalled);
-}
+bool WriteEvery(int fd, const void* data, size_t count) { return pictures::WriteEvery(fd, data, count, StopSignalled); }
 
 // "50", "29.97", "70.086": a rate of 1 to 240 frames a second with at most
 // three decimals, as a fraction.
@@ -444,7 +442,6 @@ bool IsFrameName(const std::string& name) {
     return true;
 }
 
-
 // What the command line asks for.
 struct Options {
     headless::Script script;
@@ -631,7 +628,8 @@ int CheckOptions(Options& o) {
     if (o.pngDirectory == "-") return BadArguments("--png '-': the frames go to a folder, not to standard output");
     if (o.stillPath == "-") return BadArguments("--still '-': the picture goes to a file, not to standard output");
     if (LooksLikePicture(o.pngDirectory))
-        return BadArguments("--png " + QuotedPath(o.pngDirectory) + " makes a folder of every frame; for one picture, give --still " +
+        return BadArguments("--png " + QuotedPath(o.pngDirectory) +
+                            " makes a folder of every frame; for one picture, give --still " +
                             QuotedPath(o.pngDirectory));
     if (toStandardOutput > 1) return BadArguments("only one output may be '-' (standard output)");
     if (toStandardOutput && isatty(1))

@@ -31,8 +31,7 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool WritePng(const PngPicture& picture, bool (*write)(void*, const uint8_t*, size_t), void* sink,
-              std::string& error) {
+bool WritePng(const PngPicture& picture, bool (*write)(void*, const uint8_t*, size_t), void* sink, std::string& error) {
     error.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, KeepPngError, IgnorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -41,7 +40,9 @@ bool WritePng(const PngPicture& picture, bool (*write)(void*, const uint8_t*, si
         error = "out of memory";
         return false;
     }
-    const int bytesPerPixel = picture.kind == PngPicture::Kind::Indexed ? 1 : picture.kind == PngPicture::Kind::Rgb ? 3 : 4;
+    const int bytesPerPixel = picture.kind == PngPicture::Kind::Indexed ? 1
+        : picture.kind == PngPicture::Kind::Rgb                         ? 3
+                                                                        : 4;
     // made before the setjmp: a libpng error jumps back to it, past
     // anything made after it, whose destructor would never run
     std::vector<uint8_t> buffer(static_cast<size_t>(picture.width) * static_cast<size_t>(bytesPerPixel));
@@ -63,8 +64,7 @@ bool WritePng(const PngPicture& picture, bool (*write)(void*, const uint8_t*, si
             colours[i] = png_color{picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
         png_set_PLTE(png, info, colours, 256);
     }
-    if (picture.physAcross != 0)
-        png_set_pHYs(png, info, picture.physAcross, picture.physDown, PNG_RESOLUTION_UNKNOWN);
+    if (picture.physAcross != 0) png_set_pHYs(png, info, picture.physAcross, picture.physDown, PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y)
         png_write_row(png, const_cast<png_bytep>(picture.row(picture.source, y, buffer.data())));
