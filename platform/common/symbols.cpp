@@ -173,6 +173,22 @@ uint8_t BbsByte(uint32_t shape) {
     }
 }
 
+// A BBS block as a BBS terminal takes it (cp437), or in UTF-8.
+void AppendBbsByte(std::string& out, uint8_t byte, bool cp437) {
+    if (cp437) {
+        out += static_cast<char>(byte);
+        return;
+    }
+    switch (byte) {
+    case 0xDF: AppendUtf8(out, 0x2580); return;
+    case 0xDC: AppendUtf8(out, 0x2584); return;
+    case 0xDB: AppendUtf8(out, 0x2588); return;
+    case 0xDD: AppendUtf8(out, 0x258C); return;
+    case 0xDE: AppendUtf8(out, 0x2590); return;
+    default: out += static_cast<char>(byte); return;
+    }
+}
+
 // A BBS cell as drawn: the byte and the colours it needs (foreground only
 // where the byte shows it; AnyColour: the background does not show).
 constexpr uint32_t AnyColour = UINT32_MAX - 1;
@@ -207,13 +223,14 @@ int BbsWays(uint8_t byte, uint32_t front, uint32_t back, BbsCell (&ways)[2]) {
 // not known) to what cell needs. Bold stays on until a reset: a dark
 // foreground after a bright one (or colours not known yet) starts from
 // one, which leaves light grey on black.
-void AppendBbsColours(std::string& out, const BbsCell& cell, uint32_t& fg, uint32_t& bg) {
+void AppendBbsColours(std::string& out, const BbsCell& cell, uint32_t& fg, uint32_t& bg, ColourDepth depth) {
     bool setFg = cell.fg != AnyColour && fg != cell.fg;
     bool setBg = cell.bg != AnyColour && bg != cell.bg;
     if (!setFg && !setBg) return;
     out += "\x1b[";
     bool first = true;
-    if (fg == UINT32_MAX || bg == UINT32_MAX || (setFg && fg >= 8 && cell.fg < 8)) {
+    const bool bold = depth == ColourDepth::AnsiBbs;
+    if (fg == UINT32_MAX || bg == UINT32_MAX || (bold && setFg && fg >= 8 && cell.fg < 8)) {
         out += '0';
         first = false;
         fg = 7;
@@ -223,21 +240,21 @@ void AppendBbsColours(std::string& out, const BbsCell& cell, uint32_t& fg, uint3
     }
     if (setFg) {
         if (!first) out += ';';
-        host::AppendColourCode(out, false, cell.fg, ColourDepth::AnsiBbs);
+        host::AppendColourCode(out, false, cell.fg, depth);
         fg = cell.fg;
         first = false;
     }
     if (setBg) {
         if (!first) out += ';';
-        host::AppendColourCode(out, true, cell.bg, ColourDepth::AnsiBbs);
+        host::AppendColourCode(out, true, cell.bg, depth);
         bg = cell.bg;
     }
     out += 'm';
 }
 
-size_t BbsColourBytes(const BbsCell& cell, uint32_t fg, uint32_t bg) {
+size_t BbsColourBytes(const BbsCell& cell, uint32_t fg, uint32_t bg, ColourDepth depth) {
     std::string scratch;
-    AppendBbsColours(scratch, cell, fg, bg);
+    AppendBbsColours(scratch, cell, fg, bg, depth);
     return scratch.size();
 }
 
@@ -339,9 +356,14 @@ void SymbolPicture::Layout(int across, int down) {
 void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, ColourDepth colours, std::string& out) {
     // the BBS terminal's blocks go with its colours
     if (symbols_ == SymbolSet::Cp437) colours = ColourDepth::AnsiBbs;
+    // the BBS picture in UTF-8: the same cells, bright foregrounds as 90-97
+    if (symbols_ == SymbolSet::BbsBlocks && colours != ColourDepth::None) colours = ColourDepth::AnsiBbs;
     if (fit_.width <= 0 || colours == ColourDepth::None) return;
     const bool indexed = colours != ColourDepth::Truecolor;
+    // bbs: the BBS terminal's five blocks; cp437: as its bytes, to a BBS terminal
     const bool bbs = colours == ColourDepth::AnsiBbs;
+    const bool cp437 = bbs && symbols_ != SymbolSet::BbsBlocks;
+    const ColourDepth sgr = cp437 ? ColourDepth::AnsiBbs : ColourDepth::Ansi16;
     int across = 1, down = 2;
     if (indexed && (symbols_ != SymbolSet::Halves || bbs)) {
         across = 2;
@@ -380,7 +402,7 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
     }
     const size_t start = out.size();
     // a BBS terminal knows no synchronized output
-    const char* const begin = bbs ? "" : "\x1b[?2026h";
+    const char* const begin = cp437 ? "" : "\x1b[?2026h";
     out += begin;
     if (full_) out += "\x1b[0m\x1b[2J";
     const size_t header = out.size();
@@ -455,12 +477,13 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
             cell[1] = front;
             cell[2] = back;
             // a cleared BBS screen is black already, and a 56k line slow
-            if (full_ && bbs && shape == 0 && back == 0) continue;
+            if (full_ && cp437 && shape == 0 && back == 0) continue;
             if (bbs && cursorRow == row && cursorColumn < column) {
                 // forward on the same row: a short gap of cells that the
                 // colours in force draw is written again (a byte each),
                 // else the cursor moves forward
                 std::string gap;
+                int gapCells = 0;
                 for (int skipped = cursorColumn; skipped < column && column - cursorColumn <= 3; ++skipped) {
                     const uint32_t* was = &cells_[(static_cast<size_t>(row) * static_cast<size_t>(fit_.width) +
                                                    static_cast<size_t>(skipped)) *
@@ -468,11 +491,12 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
                     BbsCell ways[2];
                     const int count = BbsWays(BbsByte(was[0]), was[1], was[2], ways);
                     int k = 0;
-                    while (k < count && BbsColourBytes(ways[k], fg, bg) != 0) ++k;
+                    while (k < count && BbsColourBytes(ways[k], fg, bg, sgr) != 0) ++k;
                     if (k == count) break;
-                    gap += static_cast<char>(ways[k].byte);
+                    AppendBbsByte(gap, ways[k].byte, cp437);
+                    ++gapCells;
                 }
-                if (static_cast<int>(gap.size()) == column - cursorColumn) {
+                if (gapCells == column - cursorColumn) {
                     out += gap;
                 } else {
                     out += "\x1b[";
@@ -493,9 +517,10 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
                 BbsCell ways[2];
                 const int count = BbsWays(static_cast<uint8_t>(glyph), front, back, ways);
                 const BbsCell* best = &ways[0];
-                if (count > 1 && BbsColourBytes(ways[1], fg, bg) < BbsColourBytes(ways[0], fg, bg)) best = &ways[1];
-                AppendBbsColours(out, *best, fg, bg);
-                out += static_cast<char>(best->byte);
+                if (count > 1 && BbsColourBytes(ways[1], fg, bg, sgr) < BbsColourBytes(ways[0], fg, bg, sgr))
+                    best = &ways[1];
+                AppendBbsColours(out, *best, fg, bg, sgr);
+                AppendBbsByte(out, best->byte, cp437);
             } else {
                 const bool setFg = shape != 0 && fg != front;
                 const bool setBg = bg != back;
@@ -518,7 +543,7 @@ void SymbolPicture::Render(const uint8_t* frame, const host::Palette& palette, C
         out.resize(start);  // nothing changed
         return;
     }
-    out += bbs ? "\x1b[0m" : "\x1b[0m\x1b[?2026l";
+    out += cp437 ? "\x1b[0m" : "\x1b[0m\x1b[?2026l";
 }
 
 }  // namespace terminal

@@ -46,6 +46,11 @@ enum class SymbolSet : uint8_t {
     // halves, the whole) in its 16 colours (host::ColourDepth::AnsiBbs),
     // parts 2 x 2, without synchronized output
     Cp437,
+    // the same five blocks and the same 16 colours for a terminal of the
+    // xterm family, in UTF-8 (U+2580, U+2584, U+2588, U+258C, U+2590) with
+    // bright foregrounds as SGR 90-97: the cheapest picture such a terminal
+    // draws, for a caller whose link is slow
+    BbsBlocks,
 };
 
 // The set for terminal type term (null: unset) and the request, the value

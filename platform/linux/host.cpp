@@ -250,6 +250,7 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
         if (!door.ansi()) {
             link->WriteWaiting(callers::NeedsAnsiLine, strlen(callers::NeedsAnsiLine),
                                pacing::MonotonicNow() + CallerWriteNanoseconds);
+            link->Finish(pacing::MonotonicNow() + CallerWriteNanoseconds);
             return 0;
         }
         // the show ends in time for the farewell, before the board ends the call
@@ -287,6 +288,8 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
     }
     const int exitCode = state.Run(*shown, run);
     shown.reset();
+    // the farewell reaches the caller before the connection ends
+    link->Finish(pacing::MonotonicNow() + CallerWriteNanoseconds);
     if (stats) *stats = state.ReadStats();
     return exitCode;
 }

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/common/pacing.h"
 #include "platform/linux/terminal/terminal_restore.h"
 
@@ -181,7 +183,8 @@ bool LocalLink::Size(int& columns, int& rows, int& pixelWidth, int& pixelHeight)
     return true;
 }
 
-CallerLink::CallerLink(int in, int out, Protocol protocol) : Link(in, out, false) {
+CallerLink::CallerLink(int in, int out, Protocol protocol)
+    : Link(in, out, false), ownsStream_(protocol == Protocol::TelnetServer) {
     if (protocol == Protocol::TelnetServer)
         telnet_ = std::make_unique<callers::TelnetFilter>(callers::TelnetFilter::Mode::Server);
     if (protocol == Protocol::TelnetPassive)
@@ -217,6 +220,45 @@ void CallerLink::Gone() {
 void CallerLink::LetGo() {
     Release();
     _exit(0);
+}
+
+void CallerLink::Finish(int64_t deadline) {
+    const bool shut = ownsStream_ && inSocket_ && outSocket_;
+    bool shutDone = false;
+    for (;;) {
+        bool written;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            FlushLocked();
+            written = pending_.empty();
+        }
+        if (written && !shut) {
+            // the board's socket, or standard streams: the caller has
+            // taken it all (or the descriptor does not say)
+            if (Queued() == 0) return;
+        }
+        if (written && shut && !shutDone) {
+            shutdown(out_, SHUT_WR);
+            shutDone = true;
+        }
+        const int64_t left = deadline - pacing::MonotonicNow();
+        if (left <= 0) return;
+        if (shut) {
+            // what the caller sends is read and dropped; its end ends the wait
+            pollfd fds[2] = {{in_, POLLIN, 0}, {out_, written ? short(0) : short(POLLOUT), 0}};
+            const int milliseconds = static_cast<int>(std::min<int64_t>((left + 999999) / 1000000, 50));
+            if (poll(fds, 2, milliseconds) < 0 && errno != EINTR) return;
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char bytes[4096];
+                const ssize_t n = recv(in_, bytes, sizeof bytes, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+            }
+        } else {
+            pollfd fd{out_, written ? short(0) : short(POLLOUT), 0};
+            poll(&fd, 1, static_cast<int>(std::min<int64_t>((left + 999999) / 1000000, 10)));
+            if (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+        }
+    }
 }
 
 bool CallerLink::Size(int& columns, int& rows, int& pixelWidth, int& pixelHeight) const {

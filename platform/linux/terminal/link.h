@@ -124,6 +124,15 @@ public:
     const callers::TelnetFilter* telnet() const { return telnet_.get(); }
     // Ends the process at once with code 0, the descriptors' flags put back.
     [[noreturn]] void LetGo();
+    // The call's end, after the farewell, waiting at most until deadline:
+    // on a stream this program owns (--telnet) what is queued is written,
+    // the sending side shut (the caller sees the end after the farewell)
+    // and what the caller still sends is read and dropped until the caller
+    // closes; closing with the caller's bytes unread would reset the
+    // connection and lose the farewell still on its way. A door's socket
+    // is the board's: it is only waited on until the caller has taken
+    // what was written.
+    void Finish(int64_t deadline);
 
 private:
     void Unframe(const char* bytes, size_t count, std::string& typed, std::string& wire) override;
@@ -131,6 +140,7 @@ private:
     void Gone() override;
 
     std::unique_ptr<callers::TelnetFilter> telnet_;
+    bool ownsStream_;
 };
 
 }  // namespace terminal

@@ -17,6 +17,7 @@
 #include "platform/common/palette.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
+#include "platform/linux/terminal/link_pace.h"
 #include "platform/linux/terminal/picture_choice.h"
 #include "platform/linux/terminal/pixel_picture.h"
 #include "platform/common/symbols.h"
@@ -208,14 +209,27 @@ private:
     // out: a terminal that reads slower than the show draws misses frames
     // instead of queueing them.
     void Draw() {
-        if (!frameWaiting_ || !entered_ || !link_->empty() || link_->Queued() > 0) return;
+        if (!entered_ || !link_->empty() || link_->Queued() > 0) return;
+        if (sentAt_ >= 0) {
+            // the last frame has left: the caller's link says what it carries
+            if (pace_.Drained(sentBytes_, pacing::MonotonicNow() - sentAt_)) {
+                blocks_.SetSymbols(pace_.cheap() ? SymbolSet::BbsBlocks : richSymbols_);
+            }
+            sentAt_ = -1;
+        }
+        if (!frameWaiting_) return;
         frameWaiting_ = false;
         frame_.clear();
         if (picture_)
             picture_->Render(shown().frame, shown().palette, frame_);
         else
             blocks_.Render(shown().frame, shown().palette, colours_, frame_);
-        if (!frame_.empty()) link_->Send(frame_);
+        if (frame_.empty()) return;
+        link_->Send(frame_);
+        if (paced_) {
+            sentAt_ = pacing::MonotonicNow();
+            sentBytes_ = frame_.size();
+        }
     }
 
     // A caller who neither reads nor types for the limit is let go.
@@ -321,9 +335,15 @@ private:
                 bbsCells_ = picture.kind != PictureKind::Blocks;
             } else {
                 UseCapabilities(ReadCapabilities(picture.term.c_str(), nullptr));
-                blocks_.SetSymbols(ChooseSymbols(picture.term.c_str(), nullptr));
+                richSymbols_ = ChooseSymbols(picture.term.c_str(), nullptr);
+                blocks_.SetSymbols(richSymbols_);
             }
             ChoosePixels(picture.kind);
+            // a caller's picture in cells follows its link's pace, down to
+            // the BBS picture's blocks in 16 colours where the terminal has them
+            paced_ = !bbs_ && !picture_ &&
+                (colours_ == host::ColourDepth::Ansi16 || colours_ == host::ColourDepth::Xterm256 ||
+                 colours_ == host::ColourDepth::Truecolor);
             FeedTyped(typed);
             if (start_.textColours) start_.textColours(colours_);
         }
@@ -335,6 +355,7 @@ private:
         if (!entered_) return;
         entered_ = false;
         frameWaiting_ = false;
+        sentAt_ = -1;
         if (caller_) {
             // the caller's terminal as it was: what the picture left is
             // cleared before the farewell comes
@@ -438,6 +459,13 @@ private:
     CallerStart start_;
     int wakeRead_, wakeWrite_;
     host::ColourDepth colours_ = host::ColourDepth::None;
+    // a caller's picture in cells: its richest form, and how its link keeps
+    // up (the time and size of the frame in flight; sentAt_ -1: none)
+    bool paced_ = false;
+    SymbolSet richSymbols_ = SymbolSet::Quadrants;
+    LinkPace pace_;
+    int64_t sentAt_ = -1;
+    size_t sentBytes_ = 0;
     PictureRequest request_ = PictureRequest::Auto;
     PictureKind kind_ = PictureKind::Blocks;
     bool answered_ = false;  // the answers came before the show

@@ -21,6 +21,8 @@ using caller::Script;
 using caller::Session;
 
 const std::string Farewell = "Now you've seen the notes";
+// The farewell's board number, which the caller's Esc is held until.
+const std::string FarewellEnd = "0531-748261";
 
 // Everything a BBS terminal could misread in what it was sent: a byte
 // above 0x7F that is not one of the five CP437 blocks, a control other
@@ -293,6 +295,41 @@ TEST(Hostile, EscFromACallerWhoStopsReadingStillEndsTheCall) {
     // the farewell waits a bounded time for a caller who does not read
     EXPECT_LT(session.endedAt() - esc, 8.0);
 }
+
+// A caller on a slow line (a modem's small buffer, 7,000 bytes a second)
+// who holds Esc, the key repeating until the farewell comes: the caller's
+// bytes still arriving at the end must not reset the connection and take
+// the farewell with them.
+class SlowCallerHoldingEsc : public testing::TestWithParam<const char*> {};
+
+TEST_P(SlowCallerHoldingEsc, GetsTheWholeFarewellBeforeTheEnd) {
+    Session session;
+    session.UseTcp(4096);
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY, "--telnet"}, TelnetScript({GetParam()}, 80, 25, true, "\x1b[?62;22c")));
+    session.ReadAt(7000);
+    ASSERT_TRUE(session.Pump([](const std::string& d) { return FarthestCell(d).first > 12; }, 30));
+    // held: pressed, then repeated every 50 ms until the farewell or the end
+    const double end = quavers_test::Now() + 20;
+    while (session.data().find(FarewellEnd) == std::string::npos && !session.ended() && quavers_test::Now() < end) {
+        session.Send("\x1b");
+        session.Pump([](const std::string&) { return false; }, 0.05);
+    }
+    EXPECT_EQ(session.Wait(20), 0);
+    session.Pump([&](const std::string&) { return session.ended(); }, 5);
+    EXPECT_TRUE(session.ended());
+    EXPECT_FALSE(session.reset());
+    const std::string data = session.data();
+    EXPECT_NE(data.find(Farewell), std::string::npos) << GetParam();
+    // the farewell whole, its last line last
+    const std::string last = "\r\nCode: Pelwinke/QeLM\r\n";
+    ASSERT_GE(data.size(), last.size());
+    EXPECT_EQ(data.substr(data.size() - last.size()), last) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, SlowCallerHoldingEsc, testing::Values("xterm-256color", "ANSI"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, 5) == "xterm" ? "xterm" : "ansi";
+                         });
 
 TEST(Hostile, AHangUpMidFrameEndsTheProcess) {
     for (int frames = 0; frames < 3; ++frames) {

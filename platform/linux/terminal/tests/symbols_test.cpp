@@ -351,10 +351,32 @@ namespace {
 // indices 0..15.
 class BbsScreen {
 public:
-    BbsScreen(int columns, int rows) : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)) {}
+    // utf8: a terminal of the xterm family, which takes the blocks in UTF-8,
+    // bright foregrounds as SGR 90-97 (not bold) and synchronized output,
+    // and whose cleared cells have its own background, not black
+    BbsScreen(int columns, int rows, bool utf8 = false)
+        : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)), utf8_(utf8) {}
     void Play(const std::string& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if (utf8_ && c >= 0x80) {
+                ASSERT_LT(i + 2, bytes.size());
+                ASSERT_EQ(bytes.compare(i, 2, "\xe2\x96"), 0) << "byte " << int(c);
+                const unsigned char last = static_cast<unsigned char>(bytes[i + 2]);
+                c = last == 0x80 ? 0xDF : last == 0x84 ? 0xDC : last == 0x88 ? 0xDB : last == 0x8C ? 0xDD
+                    : last == 0x90                      ? 0xDE
+                                                        : 0;
+                ASSERT_NE(c, 0) << "U+25" << std::hex << int(last - 0x80 + 0x80);
+                i += 2;
+            }
+            if (utf8_ && bytes.compare(i, 8, "\x1b[?2026h") == 0) {
+                i += 7;
+                continue;
+            }
+            if (utf8_ && bytes.compare(i, 8, "\x1b[?2026l") == 0) {
+                i += 7;
+                continue;
+            }
             if (c != 0x1b) {
                 ASSERT_TRUE(c == ' ' || (c >= 0xDB && c <= 0xDF)) << "byte " << int(c);
                 ASSERT_LT(column_, columns_);
@@ -381,11 +403,16 @@ public:
                 break;
             case 'C': column_ += n[0] ? n[0] : 1; break;
             case 'J':
-                for (Cell& cell : cells_) cell = Cell{' ', 7, 0};
+                for (Cell& cell : cells_) cell = Cell{' ', 7, utf8_ ? -1 : 0};
                 break;
             case 'm':
                 for (int p : n) {
-                    ASSERT_TRUE(p == 0 || p == 1 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47)) << "SGR " << p;
+                    if (utf8_ && p >= 90 && p <= 97) {
+                        fg_ = p - 90 + 8;
+                        continue;
+                    }
+                    ASSERT_TRUE(p == 0 || (p == 1 && !utf8_) || (p >= 30 && p <= 37) || (p >= 40 && p <= 47))
+                        << "SGR " << p;
                     if (p == 0) fg_ = 7, bg_ = 0, bold_ = false;
                     if (p == 1) bold_ = true;
                     if (p >= 30 && p <= 37) fg_ = p - 30;
@@ -415,13 +442,15 @@ private:
     std::vector<Cell> cells_;
     int row_ = 0, column_ = 0, fg_ = 7, bg_ = 0;
     bool bold_ = false;
+    bool utf8_;
 };
 
 }  // namespace
 
 // The ANSI-BBS picture: only what a BBS terminal reads, and a picture sent
 // as changes on top of the last one looks exactly as the same picture sent
-// whole.
+// whole; in UTF-8 for a terminal of the xterm family, the same picture,
+// every cell of it painted.
 TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
     for (int n = 0; n < 256; ++n)
         palette.Set(static_cast<uint8_t>(n), static_cast<uint8_t>(n * 7 % 64), static_cast<uint8_t>(n * 13 % 64),
@@ -436,15 +465,20 @@ TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
         for (int k = 0; k < 200; ++k) frame[random() % 64000] = static_cast<uint8_t>(random());
     };
     const terminal::CellFit fit = terminal::FitCells(79, 25, 0, 0);
-    terminal::SymbolPicture moving;
+    terminal::SymbolPicture moving, movingUtf8;
     moving.SetSymbols(terminal::SymbolSet::Cp437);
     moving.Resize(fit);
-    BbsScreen changes(80, 25);
+    // the same picture in UTF-8 (a slow caller's of the xterm family)
+    movingUtf8.SetSymbols(terminal::SymbolSet::BbsBlocks);
+    movingUtf8.Resize(fit);
+    BbsScreen changes(80, 25), changesUtf8(80, 25, true);
     for (int shift = 0; shift < 6; ++shift) {
         paint(shift * 3);
-        std::string out;
+        std::string out, outUtf8;
         moving.Render(frame, palette, host::ColourDepth::AnsiBbs, out);
         ASSERT_NO_FATAL_FAILURE(changes.Play(out));
+        movingUtf8.Render(frame, palette, host::ColourDepth::Xterm256, outUtf8);
+        ASSERT_NO_FATAL_FAILURE(changesUtf8.Play(outUtf8));
         if (shift > 0) {
             EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
         }
@@ -457,9 +491,15 @@ TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
         ASSERT_NO_FATAL_FAILURE(reference.Play(all));
         for (int row = 0; row < 25; ++row)
             for (int column = 0; column < 80; ++column)
-                for (int q = 0; q < 4; ++q)
+                for (int q = 0; q < 4; ++q) {
                     ASSERT_EQ(changes.Quarter(column, row, q), reference.Quarter(column, row, q))
                         << "frame " << shift << " cell " << column << "," << row << " quarter " << q;
+                    if (column >= fit.left && column < fit.left + fit.width && row >= fit.top &&
+                        row < fit.top + fit.height) {
+                        ASSERT_EQ(changesUtf8.Quarter(column, row, q), reference.Quarter(column, row, q))
+                            << "UTF-8 frame " << shift << " cell " << column << "," << row << " quarter " << q;
+                    }
+                }
     }
     // the picture stays clear of the last column, where a BBS terminal
     // would wrap and scroll

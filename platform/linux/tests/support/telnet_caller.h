@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,9 @@ public:
                int doorFd = -1) {
         script_ = script;
         int pair[2], errorPipe[2], outPipe[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(errorPipe) != 0 || pipe(outPipe) != 0) return false;
+        if (!(tcpReceiveBuffer_ > 0 ? TcpPair(pair) : socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0) ||
+            pipe(errorPipe) != 0 || pipe(outPipe) != 0)
+            return false;
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
@@ -157,11 +161,30 @@ public:
         while (done < bytes.size() && quavers_test::Now() < end) {
             const ssize_t n = send(client_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (n > 0) done += static_cast<size_t>(n);
-            if (n < 0 && errno != EAGAIN) return;
+            if (n < 0 && errno != EAGAIN) {
+                // the error a reset leaves is reported once, to a send or a recv
+                ended_ = true;
+                reset_ = reset_ || errno == ECONNRESET;
+                return;
+            }
             if (reading_) ReadSome();
             if (n <= 0) quavers_test::Pause(0.002);
         }
     }
+
+    // Before Start: the connection is a TCP one on loopback, the caller's
+    // receive buffer this many bytes (a modem's, not a kernel's).
+    void UseTcp(int receiveBuffer) { tcpReceiveBuffer_ = receiveBuffer; }
+    // Reads at most this many bytes a second from now on (0: at once).
+    void ReadAt(double bytesPerSecond) {
+        rate_ = bytesPerSecond;
+        tokens_ = 0;
+        lastRead_ = quavers_test::Now();
+    }
+    // The show's end of the connection ended it (EOF or a reset); reset:
+    // by a reset.
+    bool ended() const { return ended_; }
+    bool reset() const { return reset_; }
 
     // Stops reading (a caller whose link stalls).
     void StopReading() { reading_ = false; }
@@ -214,11 +237,43 @@ private:
         while (fd >= 0 && (n = read(fd, bytes, sizeof bytes)) > 0) into.append(bytes, static_cast<size_t>(n));
     }
 
+    // A connected loopback TCP pair: [0] the caller's, [1] the show's.
+    bool TcpPair(int pair[2]) {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        pair[0] = socket(AF_INET, SOCK_STREAM, 0);
+        setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &tcpReceiveBuffer_, sizeof tcpReceiveBuffer_);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        const bool ok = listener >= 0 && pair[0] >= 0 &&
+            bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) == 0 &&
+            connect(pair[0], reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            (pair[1] = accept(listener, nullptr, nullptr)) >= 0;
+        if (listener >= 0) close(listener);
+        return ok;
+    }
+
     void ReadSome() {
         char bytes[65536];
         for (;;) {
-            const ssize_t n = recv(client_, bytes, sizeof bytes, MSG_DONTWAIT);
+            size_t allowed = sizeof bytes;
+            if (rate_ > 0) {
+                // a line of rate_ bytes a second, with 50 ms of slack
+                const double now = quavers_test::Now();
+                tokens_ = std::min(tokens_ + (now - lastRead_) * rate_, rate_ * 0.05);
+                lastRead_ = now;
+                allowed = std::min(allowed, static_cast<size_t>(tokens_));
+                if (allowed == 0) return;
+            }
+            const ssize_t n = recv(client_, bytes, allowed, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ended_ = true;
+                reset_ = reset_ || (n < 0 && errno == ECONNRESET);
+            }
             if (n <= 0) return;
+            if (rate_ > 0) tokens_ -= static_cast<double>(n);
             const size_t from = wire_.size();
             wire_.append(bytes, static_cast<size_t>(n));
             Answer(from);
@@ -280,6 +335,9 @@ private:
     size_t scanned_ = 0, asked_ = 0;
     double endedAt_ = 0;
     std::string wire_, errors__, stdout_;
+    int tcpReceiveBuffer_ = 0;
+    double rate_ = 0, tokens_ = 0, lastRead_ = 0;
+    bool ended_ = false, reset_ = false;
 };
 
 }  // namespace caller
