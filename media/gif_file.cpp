@@ -318,8 +318,9 @@ bool GifWriter::Write(const Held& frame, uint64_t delay, std::string& error) {
     // frame pixels in it
     const int outLeft = blocks_.FirstColumn(left), outRight = blocks_.FirstColumn(right + 1) - 1;
     const int outTop = blocks_.FirstRow(top), outBottom = blocks_.FirstRow(bottom + 1) - 1;
-    const size_t outWidth = static_cast<size_t>(outRight - outLeft + 1);
-    const size_t outCount = outWidth * static_cast<size_t>(outBottom - outTop + 1);
+    const int outColumns = outRight - outLeft + 1, outRows = outBottom - outTop + 1;
+    const size_t outWidth = static_cast<size_t>(outColumns);
+    const size_t outCount = outWidth * static_cast<size_t>(outRows);
     outPrimary_.resize(outCount);
     outAlternate_.resize(outCount);
     row_.resize(static_cast<size_t>(blocks_.width()));
