@@ -200,7 +200,7 @@ void PairedRatio(benchmark::State& state) {
 // scaling and letterbox) and Present, for window sizes width x height, on
 // SDL's offscreen video driver, through SDL's software renderer or straight
 // into the window's surface (the host's path without a graphics processor).
-host::Palette showPalette;
+vga::Palette showPalette;
 
 void Window(benchmark::State& state, int width, int height, bool surface, bool present) {
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height, 0);

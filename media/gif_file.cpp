@@ -15,7 +15,7 @@
 #include "media/output_file.h"
 #include "media/picture_files.h"
 #include "platform/command_line/quoted.h"
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 
 namespace pictures {
 

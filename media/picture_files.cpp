@@ -6,8 +6,8 @@
 
 #include "media/output_file.h"
 #include "platform/command_line/quoted.h"
-#include "platform/common/png_writer.h"
-#include "platform/common/vga.h"
+#include "platform/parts/png_writer.h"
+#include "platform/parts/vga.h"
 
 namespace pictures {
 
@@ -20,13 +20,13 @@ bool WriteToDescriptor(void* fd, const uint8_t* bytes, size_t count) {
 
 // Writes picture to path through an OutputFile: a failure removes the
 // unfinished file (never what the name held before).
-bool WritePngFile(const std::string& path, const host::PngPicture& picture, std::string& error) {
+bool WritePngFile(const std::string& path, const parts::PngPicture& picture, std::string& error) {
     OutputFile output;
     if (!output.Open(path, error)) return false;
     int fd = output.Descriptor();
     std::string pngError;
     errno = 0;
-    if (!host::WritePng(picture, WriteToDescriptor, &fd, pngError)) {
+    if (!parts::WritePng(picture, WriteToDescriptor, &fd, pngError)) {
         // a failed write leaves its reason in errno; libpng's own text otherwise
         error = "cannot write " + QuotedPath(path) + ": " + (pngError.empty() && errno ? strerror(errno) : pngError);
         return false;
@@ -46,8 +46,8 @@ struct EnlargedRows {
 };
 
 // An indexed picture with the 6-bit palette scaled to 8 bits.
-host::PngPicture IndexedPicture(int width, int height, const uint8_t (*palette)[3]) {
-    host::PngPicture picture;
+parts::PngPicture IndexedPicture(int width, int height, const uint8_t (*palette)[3]) {
+    parts::PngPicture picture;
     picture.width = width;
     picture.height = height;
     for (int i = 0; i < 256; ++i)
@@ -59,11 +59,11 @@ host::PngPicture IndexedPicture(int width, int height, const uint8_t (*palette)[
 
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t (*palette)[3],
                      bool tallPixels, std::string& error) {
-    host::PngPicture picture = IndexedPicture(width, height, palette);
+    parts::PngPicture picture = IndexedPicture(width, height, palette);
     // 6 pixels per unit across, 5 down: each pixel is 5 wide and 6 tall.
     if (tallPixels) picture.physAcross = 6, picture.physDown = 5;
-    const host::PackedRows rows{pixels, static_cast<size_t>(width)};
-    picture.row = host::PackedRows::Row;
+    const parts::PackedRows rows{pixels, static_cast<size_t>(width)};
+    picture.row = parts::PackedRows::Row;
     picture.source = &rows;
     return WritePngFile(path, picture, error);
 }
@@ -76,7 +76,7 @@ bool WriteFramePng(const std::string& path, const uint8_t* frame, const uint8_t 
         return false;
     }
     const PixelBlocks blocks(size);
-    host::PngPicture picture = IndexedPicture(size.width, size.height, palette);
+    parts::PngPicture picture = IndexedPicture(size.width, size.height, palette);
     PixelsPerUnit(size, picture.physAcross, picture.physDown);
     const EnlargedRows rows{frame, &blocks};
     picture.row = EnlargedRows::Row;
@@ -86,14 +86,14 @@ bool WriteFramePng(const std::string& path, const uint8_t* frame, const uint8_t 
 
 namespace {
 
-bool WriteColourPng(const std::string& path, const uint8_t* pixels, int width, int height, host::PngPicture::Kind kind,
+bool WriteColourPng(const std::string& path, const uint8_t* pixels, int width, int height, parts::PngPicture::Kind kind,
                     std::string& error) {
-    host::PngPicture picture;
+    parts::PngPicture picture;
     picture.kind = kind;
     picture.width = width;
     picture.height = height;
-    const host::PackedRows rows{pixels, static_cast<size_t>(width) * (kind == host::PngPicture::Kind::Rgb ? 3 : 4)};
-    picture.row = host::PackedRows::Row;
+    const parts::PackedRows rows{pixels, static_cast<size_t>(width) * (kind == parts::PngPicture::Kind::Rgb ? 3 : 4)};
+    picture.row = parts::PackedRows::Row;
     picture.source = &rows;
     return WritePngFile(path, picture, error);
 }
@@ -101,11 +101,11 @@ bool WriteColourPng(const std::string& path, const uint8_t* pixels, int width, i
 }  // namespace
 
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error) {
-    return WriteColourPng(path, rgb, width, height, host::PngPicture::Kind::Rgb, error);
+    return WriteColourPng(path, rgb, width, height, parts::PngPicture::Kind::Rgb, error);
 }
 
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error) {
-    return WriteColourPng(path, rgba, width, height, host::PngPicture::Kind::Rgba, error);
+    return WriteColourPng(path, rgba, width, height, parts::PngPicture::Kind::Rgba, error);
 }
 
 }  // namespace pictures

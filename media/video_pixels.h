@@ -13,7 +13,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 
 namespace pictures {
 

@@ -15,7 +15,7 @@
 
 #include "media/gif_lzw.h"
 #include "media/picture_files.h"
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "tests/support/gif_play.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"
 #if QUAVERS_GOLDEN_PICTURES

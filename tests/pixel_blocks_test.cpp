@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/common/crisp_scaler.h"
+#include "platform/parts/crisp_scaler.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ TEST(PixelBlocks, FirstOutputOfEachFramePixel) {
 TEST(PixelBlocks, TheWindowsColumnsAtWholeMultiples) {
     for (int m = 1; m <= 12; ++m) {
         const PixelBlocks blocks(PictureSize{320 * m, 200 * m});
-        const std::vector<host::CrispScaler::Tap> columns = host::CrispScaler::Taps(320 * m, 320);
-        const std::vector<host::CrispScaler::Tap> rows = host::CrispScaler::Taps(200 * m, 200);
+        const std::vector<parts::CrispScaler::Tap> columns = parts::CrispScaler::Taps(320 * m, 320);
+        const std::vector<parts::CrispScaler::Tap> rows = parts::CrispScaler::Taps(200 * m, 200);
         for (int x = 0; x < 320 * m; ++x) {
             ASSERT_EQ(columns[static_cast<size_t>(x)].weight, 0) << m << "x, column " << x;
             ASSERT_EQ(columns[static_cast<size_t>(x)].a, blocks.ColumnSource(x)) << m << "x, column " << x;

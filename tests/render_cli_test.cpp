@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"

@@ -21,7 +21,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/frame_records.h"

@@ -3,14 +3,14 @@
 // the edges of the halves and of their 32-bit pieces (where the compiler
 // has one), and against products and quotients worked out by hand (on
 // every processor, the 32-bit ones included).
-#include "platform/common/two_halves.h"
+#include "platform/parts/two_halves.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/common/display_rate.h"
-#include "platform/common/pc_clocks.h"
+#include "platform/parts/display_rate.h"
+#include "platform/parts/pc_clocks.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "driver/driver.h"
 #include "engine/engine.h"
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "platform/display.h"
 #include "platform/headless/headless_host.h"
 #include "scene/note_mesh.h"

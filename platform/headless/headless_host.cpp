@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
-#include "platform/common/pc_clocks.h"
+#include "platform/parts/pc_clocks.h"
 #include "platform/keyboard_ticks.h"
 
 namespace headless {
@@ -16,7 +16,7 @@ namespace {
 // What the headless machine brings to the PC: scripted ticks, Esc from a
 // chosen frame on, no wait for the retrace, the hooks, and a halt that
 // ends the run rather than the process.
-class ScriptedHost final : public pc::Host {
+class ScriptedHost final : public pc::Binding {
 public:
     void Start(Machine& machine, const Script& script, const Hooks& hooks) {
         machine_ = &machine;

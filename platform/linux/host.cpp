@@ -20,9 +20,9 @@
 #include <new>
 #include <thread>
 
-#include "platform/common/pacing.h"
-#include "platform/common/text_output.h"
-#include "platform/common/write_all.h"
+#include "platform/parts/pacing.h"
+#include "platform/parts/text_output.h"
+#include "platform/parts/write_all.h"
 #include "platform/linux/saver/saver_screen.h"
 #include "platform/linux/sdl/window_screen.h"
 #include "platform/callers/door_file.h"
@@ -42,18 +42,18 @@ runtime::Host ProcessHost() {
     return host;
 }
 
-host::ColourDepth StandardOutputColours() {
+parts::ColourDepth StandardOutputColours() {
     const char* noColour = getenv("NO_COLOR");
-    if (noColour && *noColour) return host::ColourDepth::None;
-    if (!isatty(STDOUT_FILENO)) return host::ColourDepth::None;
+    if (noColour && *noColour) return parts::ColourDepth::None;
+    if (!isatty(STDOUT_FILENO)) return parts::ColourDepth::None;
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < vga::TextColumns) return host::ColourDepth::None;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < vga::TextColumns) return parts::ColourDepth::None;
     // the farewell's repaint moves the cursor
     const terminal::Capabilities capabilities = terminal::ReadCapabilities(getenv("TERM"), getenv("COLORTERM"));
-    return capabilities.cursorAddressing ? capabilities.colours : host::ColourDepth::None;
+    return capabilities.cursorAddressing ? capabilities.colours : parts::ColourDepth::None;
 }
 
-bool StandardOutputStyled() { return StandardOutputColours() != host::ColourDepth::None; }
+bool StandardOutputStyled() { return StandardOutputColours() != parts::ColourDepth::None; }
 
 namespace {
 
@@ -114,7 +114,7 @@ struct ScreenSlot {
 // quiet: a screen-saver run, which an ending signal ends at once and
 // silently, with exit code 0 (the daemon sends SIGTERM when the user comes
 // back); clearRoot: on the bare root window, which is then cleared.
-void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int stop, bool quiet, bool clearRoot) {
+void SignalLoop(runtime::Runtime* state, ScreenSlot* shown, int signals, int stop, bool quiet, bool clearRoot) {
     int quitSignal = 0;
     int64_t quitDeadline = 0;
     for (;;) {
@@ -150,7 +150,7 @@ void SignalLoop(runtime::ShowState* state, ScreenSlot* shown, int signals, int s
 // Runs the signal thread while it lives.
 class SignalThread {
 public:
-    SignalThread(runtime::ShowState& state, const sigset_t& handled, bool quiet, bool clearRoot)
+    SignalThread(runtime::Runtime& state, const sigset_t& handled, bool quiet, bool clearRoot)
         : signals_(signalfd(-1, &handled, SFD_CLOEXEC)), stop_(eventfd(0, EFD_CLOEXEC)) {
         if (signals_ >= 0 && stop_ >= 0)
             thread_ = std::thread(SignalLoop, &state, &screen_, signals_, stop_, quiet, clearRoot);
@@ -273,8 +273,8 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
         link->WriteWaiting(bytes, count, pacing::MonotonicNow() + CallerWriteNanoseconds);
     };
     host.exit = [](int code) { _exit(code); };
-    runtime::ShowState& state = runtime::Begin(host::ColourDepth::None, std::move(host));
-    start.textColours = [&state](host::ColourDepth colours) { state.text->SetColours(colours); };
+    runtime::Runtime& state = runtime::Begin(parts::ColourDepth::None, std::move(host));
+    start.textColours = [&state](parts::ColourDepth colours) { state.text->SetColours(colours); };
     // an ending signal (the service stopped) ends the call at once
     SignalThread signals(state, handled, true, false);
     if (!signals.running()) {
@@ -308,8 +308,8 @@ int Main(const Options& options, Stats* stats) {
     runtime::Host processHost = ProcessHost();
     // a screen-saver run says nothing: no farewell
     if (saverRun) processHost.write = [](const char*, size_t) {};
-    runtime::ShowState& state =
-        runtime::Begin(saverRun ? host::ColourDepth::None : StandardOutputColours(), std::move(processHost));
+    runtime::Runtime& state =
+        runtime::Begin(saverRun ? parts::ColourDepth::None : StandardOutputColours(), std::move(processHost));
     // from here on a signal ends the program at any moment, the opening of
     // the screen and its closing included
     SignalThread signals(state, handled, saverRun, options.saver.kind == saver::Target::Kind::Root);

@@ -12,7 +12,7 @@
 
 #include "platform/linux/terminal/picture_choice.h"
 #include "platform/linux/saver/saver_target.h"
-#include "platform/runtime/show.h"
+#include "platform/runtime/runtime.h"
 
 namespace linuxhost {
 

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "platform/common/write_all.h"
+#include "platform/parts/write_all.h"
 #include "platform/linux/arguments.h"
 #include "platform/linux/host.h"
 

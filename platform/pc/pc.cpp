@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
@@ -13,7 +13,7 @@ namespace pc {
 namespace {
 
 Machine* machine = nullptr;
-Host* theHost = nullptr;
+Binding* theBinding = nullptr;
 
 // The heap: conventional memory handed out in 16-byte paragraphs from the
 // bottom up; a released block is reused by a later request that fits it.
@@ -38,9 +38,9 @@ uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15u) & ~15u; }
 
 }  // namespace
 
-void PowerOn(Machine& m, Host& h) {
+void PowerOn(Machine& m, Binding& h) {
     machine = &m;
-    theHost = &h;
+    theBinding = &h;
     machine->PowerOn();
     machine->keyboardInstalled = false;
     machine->framesStepped = 0;
@@ -56,7 +56,7 @@ void PowerOn(Machine& m, Host& h) {
 using pc::Call;
 using pc::machine;
 using pc::Record;
-using pc::theHost;
+using pc::theBinding;
 
 // ---- heap -------------------------------------------------------------
 
@@ -76,7 +76,7 @@ void* GetMem(uint16_t bytes) {
         char line[RunErrorLineSize];
         const size_t n = FormatRunError(line, 203, static_cast<uint16_t>(requests), bytes);
         Record(Call::RunError, 203);
-        theHost->Halt(line, n);
+        theBinding->Halt(line, n);
     }
     blocks.push_back(Block{arenaTop, size, false});
     void* block = arena + arenaTop;
@@ -96,25 +96,25 @@ void FreeMem(void* block, uint16_t bytes) {
 void SetVideoMode(uint8_t mode) {
     Record(Call::SetVideoMode, mode);
     machine->SetMode(mode);
-    theHost->ModeSet(mode);
+    theBinding->ModeSet(mode);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     Record(Call::SetDacEntry, index, red, green, blue);
     machine->SetDacEntry(index, red, green, blue);
-    theHost->DacEntrySet(index);
+    theBinding->DacEntrySet(index);
 }
 
 void WaitVerticalRetrace() {
     Record(Call::WaitVerticalRetrace);
-    theHost->WaitForRetrace();
+    theBinding->WaitForRetrace();
 }
 
 void PresentFrame(const uint8_t* frame) {
     Record(Call::PresentFrame, machine->framesStepped);
     machine->Present(frame);
     ++machine->framesPresented;
-    theHost->FramePresented();
+    theBinding->FramePresented();
 }
 
 void ClearFrame(uint8_t* frame) {
@@ -125,13 +125,13 @@ void ClearFrame(uint8_t* frame) {
 void WriteTextLine(const char* text) {
     Record(Call::WriteTextLine, static_cast<uint32_t>(strlen(text)));
     machine->WriteLine(text);
-    theHost->TextWritten(text);
+    theBinding->TextWritten(text);
 }
 
 void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
     Record(Call::SetCellAttribute, column, row, attribute);
     machine->SetCellAttribute(column, row, attribute);
-    theHost->CellAttributeSet(column, row, attribute);
+    theBinding->CellAttributeSet(column, row, attribute);
 }
 
 // ---- keyboard and ticks --------------------------------------------------
@@ -139,26 +139,26 @@ void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) {
 void InstallKeyboardHandler() {
     Record(Call::InstallKeyboardHandler);
     machine->keyboardInstalled = true;
-    theHost->KeyboardInstalled(true);
+    theBinding->KeyboardInstalled(true);
 }
 
 void RestoreKeyboardHandler() {
     Record(Call::RestoreKeyboardHandler);
     machine->keyboardInstalled = false;
-    theHost->KeyboardInstalled(false);
+    theBinding->KeyboardInstalled(false);
 }
 
 void ResetTickStep(uint8_t minimum) {
     Record(Call::ResetTickStep, minimum);
-    pc::tickStep->ResetAt(minimum, theHost->Ticks());
-    theHost->TicksRestarted();
+    pc::tickStep->ResetAt(minimum, theBinding->Ticks());
+    theBinding->TicksRestarted();
 }
 
 uint8_t TakeTickStep() {
     ++machine->framesStepped;
-    theHost->FrameStarting();
-    const uint8_t step = pc::tickStep->TakeAt(theHost->Ticks());
+    theBinding->FrameStarting();
+    const uint8_t step = pc::tickStep->TakeAt(theBinding->Ticks());
     Record(Call::TakeTickStep, step);
-    theHost->StepTaken(step);
+    theBinding->StepTaken(step);
     return step;
 }

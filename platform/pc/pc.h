@@ -5,20 +5,20 @@
 // conventional memory with its run-time error 203, the timer ticks behind
 // the frame step and whether the keyboard routine is installed. The hosts
 // that run the show on it (headless, web, the threaded runtime) bring a
-// pc::Host: what differs between them, that is how time passes, how the
+// pc::Binding: what differs between them, that is how time passes, how the
 // retrace beat is waited for, what a presented frame or a written line
 // becomes, and how the process ends when the heap runs out.
 //
 // Who calls what, and when:
-// - The host powers the PC on (PowerOn) with its machine and its Host, once
+// - The host powers the PC on (PowerOn) with its machine and its Binding, once
 //   before each run of the program (RunProgram), on the program's thread.
 // - The program calls the platform operations on that thread; each does
-//   its part on the machine here, then tells the host through its Host.
+//   its part on the machine here, then tells the host through its Binding.
 // - The host's own loop reads the machine (display, palette, text screen)
 //   only between operations, on the same thread; a host whose screen runs
-//   on another thread copies what it needs in its Host's calls.
+//   on another thread copies what it needs in its Binding's calls.
 // - Key bytes reach the key table (KeyboardByte) from the host directly;
-//   the PC only says, through Host::FrameStarting, when a frame takes its
+//   the PC only says, through Binding::FrameStarting, when a frame takes its
 //   step, which is when bytes held back for a key batch may arrive.
 #pragma once
 
@@ -58,7 +58,7 @@ struct Event {
 };
 
 // The machine: its display (videoMode, palette, display, text) and the rest.
-struct Machine : vga::Display {
+struct Machine : pc::Display {
     bool keyboardInstalled = false;
     uint32_t framesStepped = 0;  // frames that have taken their step
     uint32_t framesPresented = 0;
@@ -71,9 +71,9 @@ struct Machine : vga::Display {
 
 // What a host brings. Every call comes on the program's thread, after the
 // machine has done its part of the operation.
-class Host {
+class Binding {
 public:
-    virtual ~Host() = default;
+    virtual ~Binding() = default;
 
     // WaitVerticalRetrace: returns when the next retrace beat begins.
     virtual void WaitForRetrace() = 0;
@@ -113,6 +113,6 @@ public:
 // with its colours, a blank screen, black display memory, an empty heap,
 // no keyboard routine, no ticks. machine.heapBytes and machine.trace are
 // the caller's and stay. machine and host are used until the next PowerOn.
-void PowerOn(Machine& machine, Host& host);
+void PowerOn(Machine& machine, Binding& host);
 
 }  // namespace pc

@@ -11,19 +11,15 @@
 
 #include "engine/frame.h"
 #include "platform/display.h"
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 
-namespace vga {
-
-// The modes by the names the seam gives them (platform/display.h).
-using ::GraphicsMode;
-using ::TextMode;
+namespace pc {
 
 struct Display {
     uint8_t videoMode = TextMode;
     vga::Palette palette;              // the DAC: 6-bit components, 8-bit colours
     uint8_t display[FrameBytes] = {};  // graphics mode display memory
-    TextScreen text{};
+    vga::TextScreen text{};
 
     // As the program finds it: the text mode with its colours, a blank
     // screen, black display memory.
@@ -51,4 +47,4 @@ struct Display {
     void SetCellAttribute(uint8_t column, uint8_t row, uint8_t attribute) { text.attributes[row][column] = attribute; }
 };
 
-}  // namespace vga
+}  // namespace pc

@@ -2,7 +2,7 @@
 // cpu_time_windows.cpp).
 #include <sys/resource.h>
 
-#include "platform/runtime/show.h"
+#include "platform/runtime/runtime.h"
 
 namespace runtime {
 

@@ -2,7 +2,7 @@
 // cpu_time_posix.cpp).
 #include <windows.h>
 
-#include "platform/runtime/show.h"
+#include "platform/runtime/runtime.h"
 
 namespace runtime {
 

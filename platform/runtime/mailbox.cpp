@@ -19,7 +19,7 @@ void Mailbox::SetMode(uint8_t mode) {
     changed_.wait(lock, [&] { return appliedMode_ == wantedMode_ || !wake_; });
 }
 
-void Mailbox::Post(const uint8_t* frame, const host::Palette& palette) {
+void Mailbox::Post(const uint8_t* frame, const vga::Palette& palette) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         memcpy(newest_.frame, frame, sizeof newest_.frame);
@@ -80,7 +80,7 @@ bool Mailbox::ShowDone() {
 // accesses: whichever of a release of Esc and a quit request comes last,
 // the table ends with Esc held.
 void Mailbox::InstallKeys() {
-    DropHeld();
+    DropWaiting();
     keysInstalled_.store(true);
     if (quit_.load()) KeyboardByte(EscScanCode);
 }
@@ -88,13 +88,13 @@ void Mailbox::InstallKeys() {
 void Mailbox::RestoreKeys() {
     keysInstalled_.store(false);
     // the table keeps its last values, as the PC's does
-    DropHeld();
+    DropWaiting();
 }
 
-void Mailbox::DropHeld() {
+void Mailbox::DropWaiting() {
     std::lock_guard<std::mutex> lock(keysMutex_);
     batches_.Drop();
-    anyHeld_.store(false);
+    anyWaiting_.store(false);
 }
 
 void Mailbox::Apply(uint8_t code) {
@@ -114,16 +114,16 @@ void Mailbox::DeliverKeys(const uint8_t* codes, size_t count) {
         batches_.Byte(codes[i], presents_.load(), apply);
     }
     batches_.EndBatch();
-    anyHeld_.store(batches_.Waiting() != 0);
+    anyWaiting_.store(batches_.Waiting() != 0);
 }
 
 void Mailbox::FramePresented() { presents_.fetch_add(1); }
 
 void Mailbox::FrameStarted() {
-    if (!anyHeld_.load()) return;
+    if (!anyWaiting_.load()) return;
     std::lock_guard<std::mutex> lock(keysMutex_);
     batches_.StepTaken(presents_.load(), [this](uint8_t code) { Apply(code); });
-    anyHeld_.store(batches_.Waiting() != 0);
+    anyWaiting_.store(batches_.Waiting() != 0);
 }
 
 void Mailbox::RequestQuit() {

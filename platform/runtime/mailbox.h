@@ -13,19 +13,19 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/common/key_batches.h"
+#include "platform/parts/key_batches.h"
 #include "engine/frame.h"
-#include "platform/common/palette.h"
+#include "platform/parts/palette.h"
 #include "platform/pc/pc_display.h"
 
 namespace runtime {
 
-using vga::GraphicsMode;
-using vga::TextMode;
+using ::GraphicsMode;
+using ::TextMode;
 
 struct Snapshot {
     uint8_t frame[FrameBytes];
-    host::Palette palette;
+    vga::Palette palette;
 };
 
 class Mailbox {
@@ -43,7 +43,7 @@ public:
     // Asks for a mode and waits until the screen has applied it.
     void SetMode(uint8_t mode);
     // The newest frame to show, with the colour table in force.
-    void Post(const uint8_t* frame, const host::Palette& palette);
+    void Post(const uint8_t* frame, const vga::Palette& palette);
     // Blocks while the screen shows nothing (minimised or hidden) and no
     // quit is asked for.
     void WaitWhileHidden();
@@ -64,7 +64,7 @@ public:
     // One set-1 byte from the keyboard, fed to the table while installed.
     void DeliverKey(uint8_t code) { DeliverKeys(&code, 1); }
     // The set-1 bytes that arrived together (one read of the terminal, one
-    // pass over the window's events), through host::KeyBatches: a release
+    // pass over the window's events), through parts::KeyBatches: a release
     // whose press is in the same batch waits until a frame's test of the
     // table has seen the press.
     void DeliverKeys(const uint8_t* codes, size_t count);
@@ -93,14 +93,14 @@ private:
     bool showDone_ = false;
     // Applies one byte to the table (the gate and the quit latch).
     void Apply(uint8_t code);
-    void DropHeld();
+    void DropWaiting();
 
     std::atomic<bool> keysInstalled_{false};
-    // the key bytes held back, under keysMutex_; anyHeld_ spares the
+    // the key bytes held back, under keysMutex_; anyWaiting_ spares the
     // frame cycle the lock while none are
     std::mutex keysMutex_;
-    std::atomic<bool> anyHeld_{false};
-    host::KeyBatches batches_;
+    std::atomic<bool> anyWaiting_{false};
+    parts::KeyBatches batches_;
     std::atomic<uint64_t> presents_{0};
     std::atomic<bool> quit_{false};
 };

@@ -16,7 +16,7 @@ void Screen::Service() {
     }
     if (appliedMode_ == GraphicsMode && mailbox_.TakeFrame(shown_, seen_)) {
         hasFrame_ = true;
-        Show();
+        DrawFrame();
     }
 }
 

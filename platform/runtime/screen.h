@@ -27,7 +27,7 @@ public:
 protected:
     // The hand-off, for Run to call whenever it wakes: applies the mode the
     // show asked for and lets the show go on; in the graphics mode, takes
-    // the newest frame into shown() and calls Show.
+    // the newest frame into shown() and calls DrawFrame.
     void Service();
 
     // The graphics mode begins (nothing has been shown yet: hasFrame() is
@@ -36,7 +36,7 @@ protected:
     // The text mode is back: the screen gives up what it took.
     virtual void LeaveGraphics() = 0;
     // shown() holds a new frame.
-    virtual void Show() = 0;
+    virtual void DrawFrame() = 0;
 
     Mailbox& mailbox() { return mailbox_; }
     const Snapshot& shown() const { return shown_; }

@@ -27,7 +27,7 @@
   const askedPath = address.get("path");
 
   // The frame's size and the text screen's, written in by the build from
-  // the program's own (engine/frame.h, platform/common/vga.h).
+  // the program's own (engine/frame.h, platform/parts/vga.h).
   const FrameWidth = @QUAVERS_FRAME_WIDTH@;
   const FrameHeight = @QUAVERS_FRAME_HEIGHT@;
   const TextColumns = @QUAVERS_TEXT_COLUMNS@;

@@ -4,7 +4,7 @@
 //
 // Show time, in microseconds, is a free-running clock that starts with the
 // program. Retrace beats and timer ticks fall on it as on the PC
-// (platform/common/pc_clocks.h). A beat counts as come once
+// (platform/parts/pc_clocks.h). A beat counts as come once
 // a display refresh has reached its time: on a 60 Hz screen some refreshes
 // release two frames (the first is dropped, the newest is painted), on a
 // 144 Hz screen some release none (the picture is held), and either way the
@@ -21,8 +21,8 @@
 
 #include <stdint.h>
 
-#include "platform/common/display_rate.h"
-#include "platform/common/pc_clocks.h"
+#include "platform/parts/display_rate.h"
+#include "platform/parts/pc_clocks.h"
 
 namespace web {
 
@@ -66,7 +66,7 @@ public:
     }
 
     // Whether the refreshes so far have reached the start of beat k: the
-    // newest beat on screen (platform/common/display_rate.h) is k or later.
+    // newest beat on screen (platform/parts/display_rate.h) is k or later.
     bool Reached(uint64_t beat) const {
         return pc::BeatOnScreen(static_cast<uint64_t>(shownUntil_), MicrosecondsPerSecond) >= beat;
     }

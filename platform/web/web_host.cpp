@@ -15,9 +15,9 @@
 // only in the rows that changed, in memory that the page wraps once as its
 // ImageData. The page gets a picture only when it is about to show
 // something, so frames that a slow screen drops cost nothing. The text screen is the VGA model
-// of platform/common/vga.h; the page draws it as 80 x 25 cells.
+// of platform/parts/vga.h; the page draws it as 80 x 25 cells.
 //
-// Keys reach the key table through host::KeyBatches: a press and its release
+// Keys reach the key table through parts::KeyBatches: a press and its release
 // that arrive between the same two display refreshes are both seen.
 //
 // page.js holds the JavaScript side (Module.page); the EM_JS functions
@@ -28,9 +28,9 @@
 #include <string.h>
 
 #include "driver/driver.h"
-#include "platform/common/key_batches.h"
-#include "platform/common/set1_keys.h"
-#include "platform/common/vga.h"
+#include "platform/parts/key_batches.h"
+#include "platform/parts/set1_keys.h"
+#include "platform/parts/vga.h"
 #include "platform/heap.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/pc/pc.h"
@@ -88,7 +88,7 @@ uint32_t image[FrameBytes];
 uint8_t imageIndices[FrameBytes];
 uint8_t textColours[16][4];  // RGBA of the 16 text colours
 
-host::KeyBatches keyBatches;
+parts::KeyBatches keyBatches;
 
 web::ShowClock showClock;
 
@@ -123,7 +123,7 @@ void Paint() {
     if (!changed) return;
     changed = false;
     ++paintsShown;
-    if (machine.videoMode == vga::GraphicsMode) {
+    if (machine.videoMode == ::GraphicsMode) {
         PageShowPicture(machine.display, reinterpret_cast<const uint8_t*>(paletteRgba), paletteChanged);
         paletteChanged = false;
     } else {
@@ -139,7 +139,7 @@ void Paint() {
 }
 
 // What the page brings to the PC.
-class PageHost final : public pc::Host {
+class PageHost final : public pc::Binding {
 public:
     // The retrace wait is where the browser gets its turn.
     void WaitForRetrace() override {

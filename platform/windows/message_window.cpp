@@ -1,6 +1,6 @@
 #include "platform/windows/message_window.h"
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 
 namespace windows {
 
@@ -8,11 +8,11 @@ namespace {
 constexpr UINT WakeMessage = WM_APP + 1;
 }  // namespace
 
-void FillLetterbox(HDC dc, int width, int height, const host::Viewport& v) {
+void FillLetterbox(HDC dc, int width, int height, const parts::Viewport& v) {
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const host::Letterbox box = host::LetterboxAround(width, height, v);
+    const parts::Letterbox box = parts::LetterboxAround(width, height, v);
     for (int i = 0; i < box.count; ++i) {
-        const host::Viewport& bar = box.bars[i];
+        const parts::Viewport& bar = box.bars[i];
         const RECT r{bar.x, bar.y, bar.x + bar.width, bar.y + bar.height};
         FillRect(dc, &r, black);
     }
@@ -113,17 +113,17 @@ void MessageWindow::Run() {
     }
 }
 
-host::Viewport MessageWindow::ClientViewport(int& width, int& height) const {
+parts::Viewport MessageWindow::ClientViewport(int& width, int& height) const {
     RECT client{};
     GetClientRect(window_, &client);
     width = client.right;
     height = client.bottom;
-    return host::FitFourByThree(width, height);
+    return parts::FitFourByThree(width, height);
 }
 
 void MessageWindow::PaintPicture(HDC dc, bool picture, bool changedOnly) {
     int width = 0, height = 0;
-    const host::Viewport v = ClientViewport(width, height);
+    const parts::Viewport v = ClientViewport(width, height);
     if (!picture) {
         FillLetterbox(dc, width, height, v);
         const RECT all{v.x, v.y, v.x + v.width, v.y + v.height};
@@ -152,7 +152,7 @@ void MessageWindow::PaintPicture(HDC dc, bool picture, bool changedOnly) {
         put(0, v.height);
         return;
     }
-    for (const host::RowSpan& span : path_.changed()) put(span.first, span.count);
+    for (const parts::RowSpan& span : path_.changed()) put(span.first, span.count);
 }
 
 }  // namespace windows

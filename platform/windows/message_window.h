@@ -2,13 +2,13 @@
 // screen whose loop is the thread's Win32 message loop around one window of
 // a class of its own, woken by a posted message, and that paints the show's
 // picture letterboxed in its 4:3 viewport through the shared pixel path
-// (host::PixelPath: only the rows that changed since the last frame are
+// (parts::PixelPath: only the rows that changed since the last frame are
 // converted, scaled and put up).
 //
 // Keys: Windows hands them over one message at a time. The set-1 bytes of
 // the messages waiting at once go to the key table as one batch, as the
 // other hosts deliver theirs (a press and its release in one batch are
-// seen by a frame, platform/common/key_batches.h); a batch that ends in a
+// seen by a frame, platform/parts/key_batches.h); a batch that ends in a
 // press waits a few milliseconds for a release sent with it.
 #pragma once
 
@@ -19,15 +19,15 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/common/picture_fit.h"
-#include "platform/common/pixel_path.h"
+#include "platform/parts/picture_fit.h"
+#include "platform/parts/pixel_path.h"
 #include "platform/runtime/screen.h"
 
 namespace windows {
 
 // Fills what lies outside viewport v in a client area of width x height
 // black: the letterbox.
-void FillLetterbox(HDC dc, int width, int height, const host::Viewport& v);
+void FillLetterbox(HDC dc, int width, int height, const parts::Viewport& v);
 
 class MessageWindow : public runtime::Screen {
 public:
@@ -63,7 +63,7 @@ protected:
     void QueueKeys(const uint8_t* bytes, size_t count) { keys_.insert(keys_.end(), bytes, bytes + count); }
 
     // The viewport in the client area now.
-    host::Viewport ClientViewport(int& width, int& height) const;
+    parts::Viewport ClientViewport(int& width, int& height) const;
     // Paints the letterbox black and the viewport with the newest frame
     // shown (black without one or when picture is false). changedOnly: put
     // up only the rows that changed since the last paint (a new frame), not
@@ -80,7 +80,7 @@ private:
 
     std::atomic<bool> wakePending_{false};
     std::vector<uint8_t> keys_;
-    host::PixelPath path_;
+    parts::PixelPath path_;
     bool letterboxDrawn_ = false;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/windows/saver_arguments.h"
 
-#include "platform/common/id_text.h"
+#include "platform/parts/id_text.h"
 
 namespace windows {
 
@@ -42,7 +42,7 @@ bool ParseSaverArguments(int count, const char* const* arguments, SaverRequest& 
         out.mode = SaverRequest::Mode::Configure;
     }
     uint64_t window = 0;
-    if (handle && !host::ParseId(handle, UINTPTR_MAX, window)) {
+    if (handle && !parts::ParseId(handle, UINTPTR_MAX, window)) {
         error = "quavers: '" + std::string(handle) + "' is not a window handle" + usage;
         out = SaverRequest{};
         return false;

@@ -12,8 +12,8 @@
 
 #include "platform/callers/door_file.h"
 #include "platform/callers/telnet.h"
-#include "platform/common/pacing.h"
-#include "platform/common/symbols.h"
+#include "platform/parts/pacing.h"
+#include "platform/parts/symbols.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/runtime/screen.h"
 
@@ -258,13 +258,13 @@ private:
         frameWaiting_ = false;
         line_->Send(Clear, sizeof Clear - 1);
     }
-    void Show() override { frameWaiting_ = true; }
+    void DrawFrame() override { frameWaiting_ = true; }
 
     void Draw() {
         if (!graphics_ || !frameWaiting_ || !line_->idle()) return;
         frameWaiting_ = false;
         frame_.clear();
-        picture_.Render(shown().frame, shown().palette, host::ColourDepth::AnsiBbs, frame_);
+        picture_.Render(shown().frame, shown().palette, parts::ColourDepth::AnsiBbs, frame_);
         if (!frame_.empty()) line_->Send(frame_);
     }
 
@@ -338,7 +338,7 @@ int DoorMain(const std::string& path, const runtime::Options& options) {
         line->Drain(pacing::MonotonicNow() + CallerWriteNanoseconds);
     };
     host.exit = [](int code) { ExitProcess(static_cast<UINT>(code)); };
-    runtime::ShowState& state = runtime::Begin(host::ColourDepth::AnsiBbs, std::move(host));
+    runtime::Runtime& state = runtime::Begin(parts::ColourDepth::AnsiBbs, std::move(host));
     DoorScreen screen(state.mailbox, line);
     const int exitCode = state.Run(screen, run);
     line->Drain(pacing::MonotonicNow() + CallerWriteNanoseconds);

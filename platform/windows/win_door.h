@@ -2,7 +2,7 @@
 // writes door32.sys and starts the door with the caller's connection open:
 // line 2 of the drop file is the SOCKET handle the door inherits, on a
 // telnet stream the board has already negotiated. The caller gets the
-// ANSI-BBS picture (CP437 halves in the 16 colours, platform/common's
+// ANSI-BBS picture (CP437 halves in the 16 colours, platform/parts's
 // symbols) until Esc, Ctrl+C or 15 s before their minutes run out, then the
 // farewell. The door only reads and writes on the socket: it never closes
 // it, shuts it down or changes its mode, and ends without tearing down
@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/runtime/show.h"
+#include "platform/runtime/runtime.h"
 
 namespace windows {
 

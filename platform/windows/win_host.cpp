@@ -15,7 +15,7 @@ namespace {
 // Ctrl+C, Ctrl+Break and closing the console the program writes to end
 // the show as Esc does.
 BOOL WINAPI ConsoleControl(DWORD) {
-    runtime::Show().mailbox.RequestQuit();
+    runtime::State().mailbox.RequestQuit();
     return TRUE;
 }
 
@@ -30,8 +30,8 @@ runtime::Host ProcessHost(const StandardOutput& out) {
 
 int Main(const StandardOutput& out, const Options& options, Stats* stats) {
     // a console that takes virtual-terminal sequences shows 24-bit colours
-    runtime::ShowState& state =
-        runtime::Begin(out.styled ? host::ColourDepth::Truecolor : host::ColourDepth::None, ProcessHost(out));
+    runtime::Runtime& state =
+        runtime::Begin(out.styled ? parts::ColourDepth::Truecolor : parts::ColourDepth::None, ProcessHost(out));
 
     std::unique_ptr<WindowScreen> screen = WindowScreen::Open(state.mailbox);
     if (!screen) {

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/runtime/show.h"
+#include "platform/runtime/runtime.h"
 #include "platform/windows/standard_output.h"
 
 namespace windows {

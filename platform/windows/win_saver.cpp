@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/runtime/show.h"
+#include "platform/runtime/runtime.h"
 #include "platform/windows/message_window.h"
 
 namespace windows {
@@ -64,7 +64,7 @@ private:
 
     void LeaveGraphics() override { graphics_ = false; }
 
-    void Show() override {
+    void DrawFrame() override {
         HDC dc = GetDC(window_);
         PaintPicture(dc, hasFrame() && graphics_, true);
         ReleaseDC(window_, dc);
@@ -139,7 +139,7 @@ int SaverMain(const SaverRequest& request) {
     // a screen saver says nothing: no farewell
     host.write = [](const char*, size_t) {};
     host.exit = [](int code) { ExitProcess(static_cast<UINT>(code)); };
-    runtime::ShowState& state = runtime::Begin(host::ColourDepth::None, host);
+    runtime::Runtime& state = runtime::Begin(parts::ColourDepth::None, host);
     std::unique_ptr<SaverScreen> screen = SaverScreen::Open(state.mailbox, request);
     if (!screen) return 1;
     return state.Run(*screen, runtime::Options{});

@@ -1,7 +1,7 @@
 // quavers.scr, the Windows screen saver: the show full screen on the
 // primary monitor (/s) or in the display settings' preview window (/p), on
 // the same threaded runtime, message window and drawing as the window
-// (letterboxed 4:3, host::PixelPath). No farewell and no keys for the show: full screen, a
+// (letterboxed 4:3, parts::PixelPath). No farewell and no keys for the show: full screen, a
 // key, a click or a mouse move of more than a few pixels ends the process
 // at once with exit code 0; a preview ends when its parent window goes.
 #pragma once

@@ -1,6 +1,6 @@
 #include "platform/windows/win_screen.h"
 
-#include "platform/common/set1_keys.h"
+#include "platform/parts/set1_keys.h"
 
 namespace windows {
 
@@ -22,9 +22,9 @@ bool WindowScreen::Create() {
     // area of the main monitor
     RECT work{0, 0, 1024, 768};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int k = host::InitialScale(work.right - work.left, work.bottom - work.top);
+    const int k = parts::InitialScale(work.right - work.left, work.bottom - work.top);
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT frame{0, 0, FrameWidth * k, host::FourByThreeHeight * k};
+    RECT frame{0, 0, FrameWidth * k, parts::FourByThreeHeight * k};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     const int x = work.left + ((work.right - work.left) - width) / 2;
@@ -54,7 +54,7 @@ void WindowScreen::LeaveGraphics() {
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-void WindowScreen::Show() {
+void WindowScreen::DrawFrame() {
     if (hidden_) return;
     HDC dc = GetDC(window_);
     Draw(dc, true);
@@ -68,7 +68,7 @@ void WindowScreen::SetHidden(bool hidden) {
     if (!hidden) InvalidateRect(window_, nullptr, FALSE);
 }
 
-void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Palette& palette) {
+void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const vga::Palette& palette) {
     text_ = screen;
     textPalette_ = palette;
     showingText_ = true;
@@ -86,7 +86,7 @@ void WindowScreen::ShowTextScreen(const vga::TextScreen& screen, const host::Pal
 void WindowScreen::Draw(HDC dc, bool changedOnly) {
     if (showingText_) {
         int width = 0, height = 0;
-        const host::Viewport v = ClientViewport(width, height);
+        const parts::Viewport v = ClientViewport(width, height);
         FillLetterbox(dc, width, height, v);
         DrawText(dc, v);
         return;
@@ -97,7 +97,7 @@ void WindowScreen::Draw(HDC dc, bool changedOnly) {
 // The 80 x 25 text screen in the viewport: each run of cells with one
 // attribute in its foreground and background colours, as the web page
 // shows it.
-void WindowScreen::DrawText(HDC dc, const host::Viewport& v) {
+void WindowScreen::DrawText(HDC dc, const parts::Viewport& v) {
     const int cellWidth = v.width / vga::TextColumns, cellHeight = v.height / vga::TextRows;
     const int left = v.x + (v.width - cellWidth * vga::TextColumns) / 2;
     const int top = v.y + (v.height - cellHeight * vga::TextRows) / 2;
@@ -106,7 +106,7 @@ void WindowScreen::DrawText(HDC dc, const host::Viewport& v) {
                     CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
     HGDIOBJ previous = SelectObject(dc, font);
     auto colour = [&](uint8_t textColour) {
-        const host::Rgb c = textPalette_.rgb[vga::TextColourEntry(textColour)];
+        const vga::Rgb c = textPalette_.rgb[vga::TextColourEntry(textColour)];
         return RGB(c.r, c.g, c.b);
     };
     for (int row = 0; row < vga::TextRows; ++row) {

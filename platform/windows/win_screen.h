@@ -3,7 +3,7 @@
 // The picture keeps the PC's 4:3 shape, letterboxed in black, and is
 // scaled on the processor as the SDL window scales it in software: nearest
 // to the whole multiple of 320 x 200 at or just above the space, then
-// smoothly to the exact size (host::PixelPath, through MessageWindow), so
+// smoothly to the exact size (parts::PixelPath, through MessageWindow), so
 // whole sizes are crisp and other sizes show no uneven pixels. Alt+Enter and F11 toggle
 // borderless fullscreen on the window's monitor. Keys reach the key table
 // as the set-1 codes Windows reports (the extended bit as an 0xE0 prefix);
@@ -19,9 +19,9 @@
 
 #include <memory>
 
-#include "platform/common/palette.h"
-#include "platform/common/picture_fit.h"
-#include "platform/common/vga.h"
+#include "platform/parts/palette.h"
+#include "platform/parts/picture_fit.h"
+#include "platform/parts/vga.h"
 #include "platform/windows/message_window.h"
 
 namespace windows {
@@ -42,19 +42,19 @@ public:
     void KeepForTextMode() { keepForText_ = true; }
     // After the show: shows the text screen in the window until a key is
     // pressed or the window is closed.
-    void ShowTextScreen(const vga::TextScreen& screen, const host::Palette& palette);
+    void ShowTextScreen(const vga::TextScreen& screen, const vga::Palette& palette);
 
 private:
     explicit WindowScreen(runtime::Mailbox& mailbox) : MessageWindow(mailbox) {}
     bool Create();
     void EnterGraphics() override;
     void LeaveGraphics() override;
-    void Show() override;
+    void DrawFrame() override;
 
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void SetHidden(bool hidden);
     void Draw(HDC dc, bool changedOnly);
-    void DrawText(HDC dc, const host::Viewport& v);
+    void DrawText(HDC dc, const parts::Viewport& v);
     void ToggleFullscreen();
     void Key(UINT message, WPARAM key, LPARAM lParam);
     void Deliver(uint32_t lParam);
@@ -72,7 +72,7 @@ private:
     // the farewell screen, when shown in the window
     bool showingText_ = false;
     vga::TextScreen text_{};
-    host::Palette textPalette_{};
+    vga::Palette textPalette_{};
     bool textDone_ = false;
 };
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 #include "platform/windows/win_host.h"
 
 int main(int argc, char** argv) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "platform/headless/headless_host.h"
 #include "platform/linux/bench/arguments.h"
-#include "platform/common/symbols.h"
+#include "platform/parts/symbols.h"
 
 namespace {
 
@@ -58,17 +58,17 @@ int main(int argc, char** argv) {
     hooks.present = Keep;
     hooks.logEvents = false;
     headless::Run(script, hooks);
-    std::vector<host::Palette> palettes(frames.size());
+    std::vector<vga::Palette> palettes(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) palettes[i].Load(frames[i].palette);
 
     struct Depth {
         const char* name;
-        host::ColourDepth depth;
+        parts::ColourDepth depth;
     };
-    const Depth depths[] = {{"24-bit", host::ColourDepth::Truecolor},
-                            {"256", host::ColourDepth::Xterm256},
-                            {"16", host::ColourDepth::Ansi16},
-                            {"8", host::ColourDepth::Ansi8}};
+    const Depth depths[] = {{"24-bit", parts::ColourDepth::Truecolor},
+                            {"256", parts::ColourDepth::Xterm256},
+                            {"16", parts::ColourDepth::Ansi16},
+                            {"8", parts::ColourDepth::Ansi8}};
     struct Set {
         const char* name;
         terminal::SymbolSet symbols;
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         for (const Depth& depth : depths)
             for (const Set& set : sets) {
                 // 24-bit colour draws halves whatever the set
-                if (depth.depth == host::ColourDepth::Truecolor && set.symbols != terminal::SymbolSet::Halves) continue;
+                if (depth.depth == parts::ColourDepth::Truecolor && set.symbols != terminal::SymbolSet::Halves)
+                    continue;
                 terminal::SymbolPicture picture;
                 picture.SetSymbols(set.symbols);
                 picture.Resize(terminal::FitCells(size[0], size[1], 0, 0));

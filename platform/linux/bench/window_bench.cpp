@@ -19,8 +19,8 @@
 
 #include "engine/frame.h"
 #include "platform/linux/bench/arguments.h"
-#include "platform/common/pacing.h"
-#include "platform/common/picture_fit.h"
+#include "platform/parts/pacing.h"
+#include "platform/parts/picture_fit.h"
 #include "platform/linux/host.h"
 #include "platform/linux/tests/support/xvfb_server.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
             understood = false;
         }
     }
-    if (!understood || !(seconds > 0) || width < FrameWidth || height < host::FourByThreeHeight) {
+    if (!understood || !(seconds > 0) || width < FrameWidth || height < parts::FourByThreeHeight) {
         fprintf(stderr, "usage: quavers-window-bench [--seconds S] [--screen WIDTHxHEIGHT] [--saver]\n");
         return 2;
     }

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "platform/common/palette.h"
-#include "platform/common/picture_fit.h"
-#include "platform/common/pixel_path.h"
+#include "platform/parts/palette.h"
+#include "platform/parts/picture_fit.h"
+#include "platform/parts/pixel_path.h"
 
 // Xlib last: it defines None, Bool and Status as macros
 // clang-format off
@@ -37,11 +37,11 @@ int KeepError(Display*, XErrorEvent* event) {
 // The largest picture drawn: 8 times 320 x 240, as the terminal's pictures
 // (a larger one would cost more than it shows, and a window of 32767 x
 // 32767 would take 4 GB). A larger window gets it centred, letterboxed.
-constexpr int MostWidth = FrameWidth * 8, MostHeight = host::FourByThreeHeight * 8;
+constexpr int MostWidth = FrameWidth * 8, MostHeight = parts::FourByThreeHeight * 8;
 
-host::Viewport FitWithin(int width, int height) {
+parts::Viewport FitWithin(int width, int height) {
     const int w = width < MostWidth ? width : MostWidth, h = height < MostHeight ? height : MostHeight;
-    host::Viewport v = host::FitFourByThree(w, h);
+    parts::Viewport v = parts::FitFourByThree(w, h);
     v.x += (width - w) / 2;
     v.y += (height - h) / 2;
     return v;
@@ -116,17 +116,17 @@ private:
     void EnterGraphics() override {
         letterbox_ = true;
         mailbox().SetHidden(hidden_);
-        Show();
+        DrawFrame();
     }
 
     void LeaveGraphics() override { mailbox().SetHidden(false); }
 
     // Draws shown(), or black before the first frame.
-    void Show() override {
+    void DrawFrame() override {
         if (hidden_ || gone_) return;
-        static const host::Palette black;
-        const host::Palette& palette = hasFrame() ? shown().palette : black;
-        const host::Viewport v = FitWithin(width_, height_);
+        static const vga::Palette black;
+        const vga::Palette& palette = hasFrame() ? shown().palette : black;
+        const parts::Viewport v = FitWithin(width_, height_);
         if (!image_ || image_->width != v.width || image_->height != v.height) {
             FreeImage();
             if (!MakeImage(v.width, v.height)) NoMemoryFor(v.width, v.height);
@@ -137,7 +137,7 @@ private:
         path_.Draw(shown().frame, palette, reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line);
         // the whole picture after a change of size or an exposure, else
         // the rows that changed
-        auto put = [&](const host::RowSpan& span) {
+        auto put = [&](const parts::RowSpan& span) {
             const unsigned rows = static_cast<unsigned>(span.count);
             if (segment_.shmaddr)
                 XShmPutImage(x_, window_, gc_, image_, 0, span.first, v.x, v.y + span.first,
@@ -147,7 +147,7 @@ private:
                           static_cast<unsigned>(v.width), rows);
         };
         if (letterbox_) {
-            const host::Letterbox box = host::LetterboxAround(width_, height_, v);
+            const parts::Letterbox box = parts::LetterboxAround(width_, height_, v);
             XRectangle bars[4];
             for (int i = 0; i < box.count; ++i)
                 bars[i] = XRectangle{static_cast<short>(box.bars[i].x), static_cast<short>(box.bars[i].y),
@@ -155,9 +155,9 @@ private:
                                      static_cast<unsigned short>(box.bars[i].height)};
             if (box.count) XFillRectangles(x_, window_, gc_, bars, box.count);
             letterbox_ = false;
-            put(host::RowSpan{0, v.height});
+            put(parts::RowSpan{0, v.height});
         } else {
-            for (const host::RowSpan& span : path_.changed()) put(span);
+            for (const parts::RowSpan& span : path_.changed()) put(span);
         }
         // the server has the picture before the buffer is written again,
         // and a slow server slows the drawing instead of queueing frames
@@ -231,7 +231,7 @@ private:
         mailbox().SetHidden(hidden);
         if (!hidden) {
             letterbox_ = true;
-            Show();
+            DrawFrame();
         }
     }
 
@@ -243,13 +243,13 @@ private:
                 width_ = event.xconfigure.width;
                 height_ = event.xconfigure.height;
                 letterbox_ = true;
-                Show();
+                DrawFrame();
             }
             break;
         case Expose:
             if (event.xexpose.count == 0) {
                 letterbox_ = true;
-                Show();
+                DrawFrame();
             }
             break;
         case MapNotify:
@@ -289,7 +289,7 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     std::vector<uint32_t> memory_;  // the image's pixels when not shared
-    host::PixelPath path_;
+    parts::PixelPath path_;
 };
 
 std::string Hex(uint32_t id) {

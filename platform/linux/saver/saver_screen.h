@@ -4,7 +4,7 @@
 //
 // The picture is placed and scaled as the window host draws it without a
 // graphics processor: the PC's 4:3, as large as fits and centred, black
-// around it, scaled on the processor by host::CrispScaler, and it follows
+// around it, scaled on the processor by parts::CrispScaler, and it follows
 // the window's size, at most 8 times 320 x 240 (a larger window gets it
 // centred, letterboxed). Keys are not read: the daemon owns the input. While
 // the window is unmapped or fully covered nothing is drawn and the show

@@ -1,13 +1,13 @@
 #include "platform/linux/saver/saver_target.h"
 
 #include "platform/command_line/quoted.h"
-#include "platform/common/id_text.h"
+#include "platform/parts/id_text.h"
 
 namespace saver {
 
 bool ParseWindowId(const char* text, uint32_t& id) {
     uint64_t value = 0;
-    if (!host::ParseId(text, UINT32_MAX, value)) return false;
+    if (!parts::ParseId(text, UINT32_MAX, value)) return false;
     id = static_cast<uint32_t>(value);
     return true;
 }

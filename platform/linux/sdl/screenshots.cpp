@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/common/write_all.h"
+#include "platform/parts/write_all.h"
 #include "media/picture_files.h"
 
 namespace screenshots {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-#include "platform/common/picture_fit.h"
-#include "platform/common/set1_keys.h"
+#include "platform/parts/picture_fit.h"
+#include "platform/parts/set1_keys.h"
 #include "platform/linux/sdl/screenshots.h"
 
 namespace sdl {
@@ -22,7 +22,7 @@ size_t Set1Bytes(SDL_Scancode scancode, bool pressed, uint8_t out[2]) {
 
 Layout FitPicture(int width, int height, int maxTexture) {
     Layout layout{};
-    const host::Viewport v = host::FitFourByThree(width, height);
+    const parts::Viewport v = parts::FitFourByThree(width, height);
     const int w = v.width, h = v.height;
     layout.viewport = SDL_Rect{v.x, v.y, w, h};
     int a = (w + FrameWidth - 1) / FrameWidth, b = (h + FrameHeight - 1) / FrameHeight;
@@ -34,7 +34,7 @@ Layout FitPicture(int width, int height, int maxTexture) {
     return layout;
 }
 
-int InitialScale(int usableWidth, int usableHeight) { return host::InitialScale(usableWidth, usableHeight); }
+int InitialScale(int usableWidth, int usableHeight) { return parts::InitialScale(usableWidth, usableHeight); }
 
 Picture::Picture(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
@@ -87,7 +87,7 @@ void Picture::DrawIntoSurface() {
     path_.Draw(frame_.data(), palette_, origin, surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (presentAll_) return;
-    for (const host::RowSpan& span : path_.changed())
+    for (const parts::RowSpan& span : path_.changed())
         updates_.push_back(SDL_Rect{v.x, v.y + span.first, v.w, span.count});
 }
 
@@ -116,7 +116,7 @@ Picture::~Picture() {
     if (texture_) SDL_DestroyTexture(texture_);
 }
 
-void Picture::Upload(const uint8_t* frame, const host::Palette& palette) {
+void Picture::Upload(const uint8_t* frame, const vga::Palette& palette) {
     if (software_) {
         // converted and scaled where it changed when drawn
         memcpy(frame_.data(), frame, FrameBytes);
@@ -124,14 +124,14 @@ void Picture::Upload(const uint8_t* frame, const host::Palette& palette) {
         return;
     }
     uint32_t colours[256];
-    host::ArgbColours(palette, colours);
+    parts::ArgbColours(palette, colours);
     void* pixels = nullptr;
     int pitch = 0;
     if (!renderer_ || !texture_ || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < FrameHeight; ++y)
-        host::ArgbPixels(frame + y * FrameWidth, colours,
-                         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch),
-                         FrameWidth);
+        parts::ArgbPixels(
+            frame + y * FrameWidth, colours,
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch), FrameWidth);
     SDL_UnlockTexture(texture_);
 }
 
@@ -145,7 +145,7 @@ void Picture::DrawScaledOnProcessor(const Layout& layout, int width, int height)
     }
     // only the letterbox needs clearing: the picture covers the rest
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    const host::Letterbox box = host::LetterboxAround(width, height, host::Viewport{v.x, v.y, v.w, v.h});
+    const parts::Letterbox box = parts::LetterboxAround(width, height, parts::Viewport{v.x, v.y, v.w, v.h});
     for (int i = 0; i < box.count; ++i) {
         const SDL_Rect bar{box.bars[i].x, box.bars[i].y, box.bars[i].width, box.bars[i].height};
         SDL_RenderFillRect(renderer_, &bar);
@@ -153,7 +153,7 @@ void Picture::DrawScaledOnProcessor(const Layout& layout, int width, int height)
     if (!scaled_) return;
     // the texture keeps the picture: only the rows that changed go up
     path_.Draw(frame_.data(), palette_);
-    for (const host::RowSpan& span : path_.changed()) {
+    for (const parts::RowSpan& span : path_.changed()) {
         const SDL_Rect rows{0, span.first, v.w, span.count};
         SDL_UpdateTexture(scaled_, &rows, path_.pixels() + static_cast<ptrdiff_t>(span.first) * v.w, v.w * 4);
     }
@@ -281,7 +281,7 @@ private:
         SDL_GetDisplayUsableBounds(0, &usable);
         const int k = InitialScale(usable.w, usable.h);
         const int width = start_.width > 0 ? start_.width : FrameWidth * k;
-        const int height = start_.height > 0 ? start_.height : host::FourByThreeHeight * k;
+        const int height = start_.height > 0 ? start_.height : parts::FourByThreeHeight * k;
         window_ = SDL_CreateWindow("quavers", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return;
@@ -310,7 +310,7 @@ private:
         // window anew) is there; leaving it gives the window its first size
         if (start_.fullscreen) ToggleFullscreen();
         // the graphics mode starts black
-        Show();
+        DrawFrame();
     }
 
     void LeaveGraphics() override {
@@ -323,12 +323,12 @@ private:
     }
 
     // Draws shown(), or black before the first frame.
-    void Show() override {
+    void DrawFrame() override {
         if (!picture_ || hidden_) return;
         if (hasFrame())
             picture_->Upload(shown().frame, shown().palette);
         else {
-            host::Palette black;
+            vga::Palette black;
             picture_->Upload(shown().frame, black);
         }
         picture_->Draw();
@@ -355,7 +355,7 @@ private:
             screenshots_.Take(shown().frame, shown().palette.dac);
         } else {
             static const uint8_t blank[FrameBytes] = {};
-            const host::Palette black;
+            const vga::Palette black;
             screenshots_.Take(blank, black.dac);
         }
     }
@@ -369,7 +369,7 @@ private:
     // Draws all of the picture again (the window lost it).
     void Redraw() {
         if (picture_) picture_->Invalidate();
-        Show();
+        DrawFrame();
     }
 
     void Handle(const SDL_Event& event) {

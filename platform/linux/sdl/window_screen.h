@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/palette.h"
-#include "platform/common/pixel_path.h"
+#include "platform/parts/palette.h"
+#include "platform/parts/pixel_path.h"
 #include "platform/runtime/screen.h"
 
 namespace sdl {
@@ -45,7 +45,7 @@ int InitialScale(int usableWidth, int usableHeight);
 // the letterbox. With a renderer that has a graphics processor behind it
 // the 320 x 200 picture goes up as a texture and is scaled there (nearest
 // to the whole multiple in a target texture, then linear); with SDL's
-// software renderer the processor scales it (host::PixelPath, only the rows
+// software renderer the processor scales it (parts::PixelPath, only the rows
 // that changed) into a texture of the output's size, which is then copied
 // 1:1. Works with any
 // renderer, including the software one of SDL's offscreen video driver:
@@ -66,8 +66,8 @@ public:
     Picture& operator=(const Picture&) = delete;
 
     // Looks the 64000 palette indices up into the texture, or keeps them
-    // for the processor's scaling (host::PixelPath: only what changed).
-    void Upload(const uint8_t* frame, const host::Palette& palette);
+    // for the processor's scaling (parts::PixelPath: only what changed).
+    void Upload(const uint8_t* frame, const vga::Palette& palette);
     // Draws the picture scaled into the output, the rest black.
     void Draw();
     // Shows what Draw drew (without a renderer: the rows that changed).
@@ -88,8 +88,8 @@ private:
     bool software_ = false;
     // software: the frame and palette uploaded, and the way to the pixels
     std::vector<uint8_t> frame_;
-    host::Palette palette_;
-    host::PixelPath path_;
+    vga::Palette palette_;
+    parts::PixelPath path_;
     SDL_Texture* scaled_ = nullptr;  // the output-size picture (renderer)
     // the window's surface drawn into, and the rows of it to put up
     SDL_Surface* surface_ = nullptr;

@@ -44,14 +44,14 @@ Capabilities ReadCapabilities(const char* term, const char* colorterm) {
     }
     capabilities.described = true;
     capabilities.cursorAddressing = !StringCapability("cup").empty();
-    capabilities.colours = host::DepthFor(tigetnum(const_cast<char*>("colors")), colorterm);
+    capabilities.colours = parts::DepthFor(tigetnum(const_cast<char*>("colors")), colorterm);
     // 24-bit colour announced by the entry itself: the RGB capability
     // (a flag, or the bits of each channel as a number or a string) or
     // tmux's Tc flag
-    if (capabilities.colours != host::ColourDepth::None &&
+    if (capabilities.colours != parts::ColourDepth::None &&
         (tigetflag(const_cast<char*>("RGB")) > 0 || tigetnum(const_cast<char*>("RGB")) > 0 ||
          !StringCapability("RGB").empty() || tigetflag(const_cast<char*>("Tc")) > 0))
-        capabilities.colours = host::ColourDepth::Truecolor;
+        capabilities.colours = parts::ColourDepth::Truecolor;
     capabilities.enterAlternate = StringCapability("smcup");
     capabilities.leaveAlternate = StringCapability("rmcup");
     capabilities.hideCursor = StringCapability("civis");
@@ -68,7 +68,7 @@ Capabilities ReadCapabilities(const char* term, const char* colorterm) {
 }
 
 bool PixelsOnly(const Capabilities& capabilities) {
-    return capabilities.described && capabilities.cursorAddressing && capabilities.colours == host::ColourDepth::None;
+    return capabilities.described && capabilities.cursorAddressing && capabilities.colours == parts::ColourDepth::None;
 }
 
 std::string Refusal(const Capabilities& capabilities, const char* term, bool display) {
@@ -78,7 +78,7 @@ std::string Refusal(const Capabilities& capabilities, const char* term, bool dis
         why = "this terminal's kind is unknown (" + name + ")";
     else if (!capabilities.cursorAddressing)
         why = "this terminal (" + name + ") cannot move its cursor";
-    else if (capabilities.colours == host::ColourDepth::None)
+    else if (capabilities.colours == parts::ColourDepth::None)
         why = "this terminal (" + name + ") shows no colours and draws no pixels";
     else
         return std::string();

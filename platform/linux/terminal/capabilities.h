@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/common/palette.h"
+#include "platform/parts/palette.h"
 
 namespace terminal {
 
@@ -17,7 +17,7 @@ struct Capabilities {
     bool cursorAddressing = false;  // cup
     // colors, and 24-bit where the entry has RGB or tmux's Tc, or where
     // COLORTERM is truecolor or 24bit
-    host::ColourDepth colours = host::ColourDepth::None;
+    parts::ColourDepth colours = parts::ColourDepth::None;
     // each empty when the entry does not offer it
     std::string enterAlternate, leaveAlternate;  // smcup, rmcup
     std::string hideCursor, showCursor;          // civis, cnorm

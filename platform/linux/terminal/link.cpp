@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 #include "platform/linux/terminal/terminal_restore.h"
 
 namespace terminal {

@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "platform/common/picture_fit.h"
-#include "platform/common/png_writer.h"
+#include "platform/parts/picture_fit.h"
+#include "platform/parts/png_writer.h"
 
 namespace terminal {
 
@@ -11,13 +11,13 @@ PixelFit FitPixels(int width, int height) {
     if (width < 1) width = 1;
     if (height < 1) height = 1;
     int k =
-        width / FrameWidth < height / host::FourByThreeHeight ? width / FrameWidth : height / host::FourByThreeHeight;
+        width / FrameWidth < height / parts::FourByThreeHeight ? width / FrameWidth : height / parts::FourByThreeHeight;
     if (k > MaxPixelScale) k = MaxPixelScale;
     if (k >= 1) {
-        const int w = FrameWidth * k, h = host::FourByThreeHeight * k;
+        const int w = FrameWidth * k, h = parts::FourByThreeHeight * k;
         return PixelFit{(width - w) / 2, (height - h) / 2, w, h};
     }
-    const host::Viewport v = host::FitFourByThree(width, height);
+    const parts::Viewport v = parts::FitFourByThree(width, height);
     return PixelFit{v.x, v.y, v.width, v.height};
 }
 
@@ -61,8 +61,8 @@ bool AppendBytes(void* out, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-bool AppendIndexedPng(const uint8_t* pixels, int width, int height, const host::Rgb* colours, std::string& out) {
-    host::PngPicture picture;
+bool AppendIndexedPng(const uint8_t* pixels, int width, int height, const vga::Rgb* colours, std::string& out) {
+    parts::PngPicture picture;
     picture.width = width;
     picture.height = height;
     picture.compression = 1;
@@ -71,12 +71,12 @@ bool AppendIndexedPng(const uint8_t* pixels, int width, int height, const host::
         picture.palette[i][1] = colours[i].g;
         picture.palette[i][2] = colours[i].b;
     }
-    const host::PackedRows rows{pixels, static_cast<size_t>(width)};
-    picture.row = host::PackedRows::Row;
+    const parts::PackedRows rows{pixels, static_cast<size_t>(width)};
+    picture.row = parts::PackedRows::Row;
     picture.source = &rows;
     const size_t start = out.size();
     std::string error;
-    if (host::WritePng(picture, AppendBytes, &out, error)) return true;
+    if (parts::WritePng(picture, AppendBytes, &out, error)) return true;
     out.resize(start);
     return false;
 }
@@ -101,7 +101,7 @@ void PixelPicture::Resize(const TextArea& area) {
     full_ = true;
 }
 
-void PixelPicture::Render(const uint8_t* frame, const host::Palette& palette, std::string& out) {
+void PixelPicture::Render(const uint8_t* frame, const vga::Palette& palette, std::string& out) {
     if (!full_ && memcmp(frame, last_, sizeof last_) == 0 &&
         memcmp(palette.rgb, lastColours_, sizeof lastColours_) == 0)
         return;
@@ -140,7 +140,7 @@ public:
     std::string Clear() const override { return "\x1b_Ga=d,d=I,i=" + std::to_string(ImageId) + ",q=2\x1b\\"; }
 
 private:
-    void Encode(const uint8_t* frame, const host::Palette& palette, bool, std::string& out) override {
+    void Encode(const uint8_t* frame, const vga::Palette& palette, bool, std::string& out) override {
         ScalePicture(frame, columns_, rows_, pixels_);
         png_.clear();
         if (!AppendIndexedPng(pixels_.data(), fit_.width, fit_.height, palette.rgb, png_)) return;
@@ -167,7 +167,7 @@ private:
 // iTerm2's inline image: an indexed PNG at the picture's size.
 class Iterm2Picture final : public PixelPicture {
 private:
-    void Encode(const uint8_t* frame, const host::Palette& palette, bool, std::string& out) override {
+    void Encode(const uint8_t* frame, const vga::Palette& palette, bool, std::string& out) override {
         ScalePicture(frame, columns_, rows_, pixels_);
         png_.clear();
         if (!AppendIndexedPng(pixels_.data(), fit_.width, fit_.height, palette.rgb, png_)) return;
@@ -188,7 +188,7 @@ private:
     bool keepsLastRow() const override { return true; }
 
     // every number of a sixel picture is a size, a register or a count
-    static void AppendNumber(std::string& out, int n) { host::AppendDecimal(out, static_cast<unsigned>(n)); }
+    static void AppendNumber(std::string& out, int n) { parts::AppendDecimal(out, static_cast<unsigned>(n)); }
 
     static void AppendRun(std::string& out, char c, int count) {
         if (count >= 4) {
@@ -200,7 +200,7 @@ private:
         }
     }
 
-    void Encode(const uint8_t* frame, const host::Palette& palette, bool full, std::string& out) override {
+    void Encode(const uint8_t* frame, const vga::Palette& palette, bool full, std::string& out) override {
         const int w = fit_.width, h = fit_.height;
         const bool coloursChanged = memcmp(palette.rgb, lastColours_, sizeof lastColours_) != 0;
         // the picture rows that changed

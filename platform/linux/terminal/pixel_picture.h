@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "platform/common/palette.h"
+#include "platform/parts/palette.h"
 #include "platform/linux/terminal/picture_choice.h"
 
 namespace terminal {
@@ -70,7 +70,7 @@ public:
     void Invalidate() { full_ = true; }
     // Appends the bytes that bring the terminal to this picture (the cursor
     // moved there first); nothing when it shows it already.
-    void Render(const uint8_t* frame, const host::Palette& palette, std::string& out);
+    void Render(const uint8_t* frame, const vga::Palette& palette, std::string& out);
     // The bytes that take the picture away (before the screen is cleared).
     virtual std::string Clear() const { return std::string(); }
     // Every frame is drawn whole, never only what changed: for a terminal
@@ -84,13 +84,13 @@ protected:
     PixelFit fit_{0, 0, 1, 1};
     std::vector<uint16_t> columns_, rows_;  // picture column (row) of each screen column (row)
     // Draws frame; full: every pixel, else what changed since last_.
-    virtual void Encode(const uint8_t* frame, const host::Palette& palette, bool full, std::string& out) = 0;
+    virtual void Encode(const uint8_t* frame, const vga::Palette& palette, bool full, std::string& out) = 0;
     // Sixel leaves the text area's last row free (a picture that reached it
     // would scroll the screen).
     virtual bool keepsLastRow() const { return false; }
     // The frame and colours drawn last.
     uint8_t last_[FrameBytes] = {};
-    host::Rgb lastColours_[256] = {};
+    vga::Rgb lastColours_[256] = {};
 
 private:
     bool full_ = true;
@@ -104,6 +104,6 @@ void AppendBase64(const uint8_t* bytes, size_t count, std::string& out);
 
 // An 8-bit indexed PNG of width x height pixels with colours[0..255],
 // appended; false when libpng fails.
-bool AppendIndexedPng(const uint8_t* pixels, int width, int height, const host::Rgb* colours, std::string& out);
+bool AppendIndexedPng(const uint8_t* pixels, int width, int height, const vga::Rgb* colours, std::string& out);
 
 }  // namespace terminal

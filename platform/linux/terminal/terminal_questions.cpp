@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 #include "platform/linux/terminal/capabilities.h"
 
 namespace terminal {
@@ -34,7 +34,7 @@ bool DescribedWithColours(const std::string& name) {
     const std::string lower = Lower(name);
     if (lower.empty()) return false;
     const Capabilities capabilities = ReadCapabilities(lower.c_str(), nullptr);
-    return capabilities.described && capabilities.cursorAddressing && capabilities.colours != host::ColourDepth::None;
+    return capabilities.described && capabilities.cursorAddressing && capabilities.colours != parts::ColourDepth::None;
 }
 
 // Reads the caller's telnet answers: the window's size and the whole list

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/pacing.h"
-#include "platform/common/palette.h"
+#include "platform/parts/pacing.h"
+#include "platform/parts/palette.h"
 #include "platform/keyboard_ticks.h"
 #include "platform/linux/terminal/capabilities.h"
 #include "platform/linux/terminal/link_pace.h"
 #include "platform/linux/terminal/picture_choice.h"
 #include "platform/linux/terminal/pixel_picture.h"
-#include "platform/common/symbols.h"
+#include "platform/parts/symbols.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_questions.h"
 #include "platform/linux/terminal/terminal_restore.h"
@@ -165,7 +165,7 @@ private:
     // cursor hidden only where the terminal is known to take the request.
     void UseBbs(bool cterm) {
         bbs_ = true;
-        colours_ = host::ColourDepth::AnsiBbs;
+        colours_ = parts::ColourDepth::AnsiBbs;
         blocks_.SetSymbols(SymbolSet::Cp437);
         clear_ = "\x1b[2J\x1b[H";
         enter_ = std::string(cterm ? "\x1b[?25l" : "") + "\x1b[0m" + clear_;
@@ -342,8 +342,8 @@ private:
             // a caller's picture in cells follows its link's pace, down to
             // the BBS picture's blocks in 16 colours where the terminal has them
             paced_ = !bbs_ && !picture_ &&
-                (colours_ == host::ColourDepth::Ansi16 || colours_ == host::ColourDepth::Xterm256 ||
-                 colours_ == host::ColourDepth::Truecolor);
+                (colours_ == parts::ColourDepth::Ansi16 || colours_ == parts::ColourDepth::Xterm256 ||
+                 colours_ == parts::ColourDepth::Truecolor);
             FeedTyped(typed);
             if (start_.textColours) start_.textColours(colours_);
         }
@@ -446,10 +446,10 @@ private:
             }
         }
         if (!redraw.empty()) link_->Send(redraw);
-        if (hasFrame()) Show();
+        if (hasFrame()) DrawFrame();
     }
 
-    void Show() override {
+    void DrawFrame() override {
         frameWaiting_ = true;
         Draw();
     }
@@ -458,7 +458,7 @@ private:
     std::shared_ptr<CallerLink> caller_;  // null: the program's own terminal
     CallerStart start_;
     int wakeRead_, wakeWrite_;
-    host::ColourDepth colours_ = host::ColourDepth::None;
+    parts::ColourDepth colours_ = parts::ColourDepth::None;
     // a caller's picture in cells: its richest form, and how its link keeps
     // up (the time and size of the frame in flight; sentAt_ -1: none)
     bool paced_ = false;

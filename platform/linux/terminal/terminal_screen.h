@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/common/palette.h"
+#include "platform/parts/palette.h"
 #include "platform/linux/terminal/link.h"
 #include "platform/linux/terminal/picture_choice.h"
 #include "platform/runtime/screen.h"
@@ -43,7 +43,7 @@ std::unique_ptr<runtime::Screen> OpenTerminalScreen(runtime::Mailbox& mailbox, s
 // idleNanoseconds.
 struct CallerStart {
     bool ansiOnly = false;
-    std::function<void(host::ColourDepth)> textColours;
+    std::function<void(parts::ColourDepth)> textColours;
     int64_t idleNanoseconds = CallerIdleNanoseconds;
 };
 std::unique_ptr<runtime::Screen> OpenCallerScreen(runtime::Mailbox& mailbox, std::shared_ptr<CallerLink> link,

@@ -20,8 +20,8 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
     EXPECT_EXIT(
         {
             dup2(fd, STDOUT_FILENO);
-            runtime::Begin(host::ColourDepth::None, linuxhost::ProcessHost());
-            runtime::Show().pc.heapBytes = 0;  // no memory at all
+            runtime::Begin(parts::ColourDepth::None, linuxhost::ProcessHost());
+            runtime::State().pc.heapBytes = 0;  // no memory at all
             GetMem(64000);
         },
         testing::ExitedWithCode(203), "");
@@ -35,7 +35,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
 }
 
 TEST(Heap, AMetRequestReturnsTheBlock) {
-    runtime::Begin(host::ColourDepth::None, linuxhost::ProcessHost());
+    runtime::Begin(parts::ColourDepth::None, linuxhost::ProcessHost());
     void* block = GetMem(2048);
     ASSERT_NE(block, nullptr);
     FreeMem(block, 2048);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/tests/support/key_scripts.h"
+#include "platform/parts/tests/support/key_scripts.h"
 #include "platform/keyboard_ticks.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST(Mailbox, ExtendedPrefixAndCodeFollowTheTableRule) {
     EXPECT_EQ(KeyTable[1], 0);
 }
 
-// The mailbox, installed, against the key scripts of host::KeyBatches: the
+// The mailbox, installed, against the key scripts of parts::KeyBatches: the
 // bytes of a batch reach it in one DeliverKeys.
 struct InstalledMailbox {
     runtime::Mailbox mailbox;
@@ -90,7 +90,7 @@ TEST(Mailbox, AReleaseInThePressBatchWaitsForAFrameToSeeThePress) {
 
 TEST(Mailbox, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
     runtime::Mailbox mailbox;
-    host::Palette palette;
+    vga::Palette palette;
     palette.Set(7, 63, 0, 0);
     static uint8_t a[FrameBytes], b[FrameBytes];
     memset(a, 1, sizeof a);
@@ -103,7 +103,7 @@ TEST(Mailbox, TakeFrameHandsOutOnlyTheNewestFrameOnce) {
     ASSERT_TRUE(mailbox.TakeFrame(shot, seen));
     EXPECT_EQ(shot.frame[0], 2);
     EXPECT_EQ(shot.frame[63999], 2);
-    EXPECT_EQ(shot.palette.rgb[7], (host::Rgb{255, 0, 0}));
+    EXPECT_EQ(shot.palette.rgb[7], (vga::Rgb{255, 0, 0}));
     EXPECT_FALSE(mailbox.TakeFrame(shot, seen));
 }
 

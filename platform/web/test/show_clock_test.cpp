@@ -1,6 +1,6 @@
 #include "platform/web/show_clock.h"
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 
 #include <gtest/gtest.h>
 

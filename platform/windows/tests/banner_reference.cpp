@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "platform/headless/headless_host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/pacing.h"
+#include "platform/parts/pacing.h"
 #include "platform/heap.h"
 #include "platform/windows/win_host.h"
 #include "platform/windows/win_screen.h"
@@ -64,8 +64,8 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
         {
             windows::StandardOutput out;
             out.handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            runtime::Begin(host::ColourDepth::None, windows::ProcessHost(out));
-            runtime::Show().pc.heapBytes = 0;  // no memory at all
+            runtime::Begin(parts::ColourDepth::None, windows::ProcessHost(out));
+            runtime::State().pc.heapBytes = 0;  // no memory at all
             GetMem(64000);
         },
         testing::ExitedWithCode(203), "");
@@ -79,7 +79,7 @@ TEST(Heap, AFailedRequestStopsWithRunTimeError203) {
 }
 
 TEST(Heap, AMetRequestReturnsTheBlock) {
-    runtime::Begin(host::ColourDepth::None, windows::ProcessHost(windows::StandardOutput{}));
+    runtime::Begin(parts::ColourDepth::None, windows::ProcessHost(windows::StandardOutput{}));
     void* block = GetMem(2048);
     ASSERT_NE(block, nullptr);
     FreeMem(block, 2048);

@@ -1,5 +1,5 @@
 // The window's parts that need no display (the key codes are the set-1
-// table's, platform/common/tests/set1_keys_test.cpp): the layout of the
+// table's, platform/parts/tests/set1_keys_test.cpp): the layout of the
 // picture, the first window size, and the whole per-frame path on
 // SDL's offscreen video driver.
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST(InitialScale, LargestWholeMultipleInNineTenthsOfTheDesktop) {
 TEST(Picture, DrawsThePictureScaledWithTheLetterbox) {
     ASSERT_EQ(setenv("SDL_VIDEODRIVER", "dummy", 1), 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    host::Palette palette;
+    vga::Palette palette;
     for (int i = 0; i < 256; ++i)
         palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i >> 2) & 63), 63);
     static uint8_t frame[64000];
@@ -118,7 +118,7 @@ TEST(Picture, DrawsThePictureScaledWithTheLetterbox) {
                     if (!inside) {
                         ASSERT_EQ(got, 0u) << x << "," << y;
                     } else if (layout.exact) {
-                        const host::Rgb want = palette.rgb[frame[(y - v.y) / 6 * 320 + (x - v.x) / 5]];
+                        const vga::Rgb want = palette.rgb[frame[(y - v.y) / 6 * 320 + (x - v.x) / 5]];
                         ASSERT_EQ(got, static_cast<uint32_t>(want.r << 16 | want.g << 8 | want.b)) << x << "," << y;
                     } else {
                         // every blue component of the palette is full

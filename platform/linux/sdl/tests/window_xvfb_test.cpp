@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "platform/headless/headless_host.h"
 #include "tests/support/child_process.h"
 #include "platform/linux/tests/support/show_reference.h"

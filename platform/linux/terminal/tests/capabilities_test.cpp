@@ -43,9 +43,9 @@ TEST(Capabilities, TheColourDepthComesFromTheEntryItsFlagsAndColorterm) {
     struct Case {
         const char* term;
         const char* colorterm;
-        host::ColourDepth depth;
+        parts::ColourDepth depth;
     };
-    using D = host::ColourDepth;
+    using D = parts::ColourDepth;
     const Case cases[] = {
         {"xterm-256color", nullptr, D::Xterm256},
         {"tmux-256color", nullptr, D::Xterm256},

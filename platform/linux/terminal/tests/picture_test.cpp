@@ -243,10 +243,10 @@ struct Canvas {
 };
 
 // The frame in its palette's colours, nearest-scaled into fit.
-uint32_t Expected(const uint8_t* frame, const host::Palette& palette, const terminal::PixelFit& fit, int x, int y) {
+uint32_t Expected(const uint8_t* frame, const vga::Palette& palette, const terminal::PixelFit& fit, int x, int y) {
     const int sx = static_cast<int>(static_cast<int64_t>(x) * FrameWidth / fit.width);
     const int sy = static_cast<int>(static_cast<int64_t>(y) * FrameHeight / fit.height);
-    const host::Rgb c = palette.rgb[frame[sy * FrameWidth + sx]];
+    const vga::Rgb c = palette.rgb[frame[sy * FrameWidth + sx]];
     return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
 }
 
@@ -259,8 +259,8 @@ std::vector<uint8_t> Frame(int n) {
     return frame;
 }
 
-host::Palette Colours(int shift) {
-    host::Palette palette;
+vga::Palette Colours(int shift) {
+    vga::Palette palette;
     for (int i = 0; i < 256; ++i)
         palette.Set(static_cast<uint8_t>(i), static_cast<uint8_t>((i + shift) & 63),
                     static_cast<uint8_t>((i * 5 + shift) & 63), static_cast<uint8_t>(63 - (i & 63)));
@@ -340,7 +340,7 @@ TEST(KittyPicture, IsTheFrameInThePalettesColoursExactlyAtItsPlace) {
     picture->Resize(terminal::TextArea{111, 42, 9, 18});
     ASSERT_EQ(picture->fit(), (terminal::PixelFit{19, 18, 960, 720}));
     const std::vector<uint8_t> frame = Frame(0);
-    const host::Palette palette = Colours(0);
+    const vga::Palette palette = Colours(0);
     std::string out;
     picture->Render(frame.data(), palette, out);
     int row, column;
@@ -379,7 +379,7 @@ TEST(KittyPicture, IsTheFrameInThePalettesColoursExactlyAtItsPlace) {
     EXPECT_EQ(DecodeKitty(out).keys["i"], id);
     // a palette change alone redraws
     out.clear();
-    const host::Palette other = Colours(9);
+    const vga::Palette other = Colours(9);
     picture->Render(next.data(), other, out);
     image = DecodeKitty(out);
     ASSERT_EQ(image.pixels.size(), 960u * 720);
@@ -475,7 +475,7 @@ TEST(SixelPicture, IsTheFrameWithinAPercentStepAndSendsOnlyTheBandsThatChanged) 
     const terminal::PixelFit fit = picture->fit();
     ASSERT_EQ(fit, (terminal::PixelFit{10, 13, 640, 480})) << fit.x << "," << fit.y << " " << fit.width;
     const std::vector<uint8_t> frame = Frame(0);
-    const host::Palette palette = Colours(3);
+    const vga::Palette palette = Colours(3);
     std::string out;
     picture->Render(frame.data(), palette, out);
     int row, column;
@@ -490,7 +490,7 @@ TEST(SixelPicture, IsTheFrameWithinAPercentStepAndSendsOnlyTheBandsThatChanged) 
     int bands = 0;
     DrawSixel(out.substr(after), canvas, left, top, registers, bands);
     EXPECT_EQ(bands, 80);
-    auto compare = [&](const std::vector<uint8_t>& f, const host::Palette& p) {
+    auto compare = [&](const std::vector<uint8_t>& f, const vga::Palette& p) {
         int wrong = 0, worst = 0;
         for (int y = 0; y < fit.height; ++y)
             for (int x = 0; x < fit.width; ++x) {
@@ -524,7 +524,7 @@ TEST(SixelPicture, IsTheFrameWithinAPercentStepAndSendsOnlyTheBandsThatChanged) 
     picture->Render(next.data(), palette, out);
     EXPECT_EQ(out, "");
     // a new palette: all of it
-    const host::Palette other = Colours(20);
+    const vga::Palette other = Colours(20);
     picture->Render(next.data(), other, out);
     EXPECT_GT(out.size(), sentBytes * 10);
     CursorMove(out, row, column, after);
@@ -547,7 +547,7 @@ TEST(Iterm2Picture, IsAnIndexedPngOfTheFrameAtThePicturesSize) {
     const terminal::PixelFit fit = picture->fit();
     ASSERT_EQ(fit, (terminal::PixelFit{80, 0, 640, 480}));
     const std::vector<uint8_t> frame = Frame(5);
-    const host::Palette palette = Colours(7);
+    const vga::Palette palette = Colours(7);
     std::string out;
     picture->Render(frame.data(), palette, out);
     const size_t start = out.find("\x1b]1337;File=");

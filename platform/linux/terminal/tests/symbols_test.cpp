@@ -1,7 +1,7 @@
 // The picture as terminal cells: its 4:3 place on the terminal, the
 // colours a person sees in each cell and each part of a cell at every
 // colour depth, and that only changed cells are sent.
-#include "platform/common/symbols.h"
+#include "platform/parts/symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include <set>
 
-#include "platform/common/tests/support/vt_screen.h"
+#include "platform/parts/tests/support/vt_screen.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
         palette.Set(3, 63, 63, 63);
         memset(frame, 0, sizeof frame);
     }
-    host::Palette palette;
+    vga::Palette palette;
     uint8_t frame[64000];
 };
 
@@ -68,7 +68,7 @@ TEST_F(SymbolsTest, EachCellShowsTheAverageOfItsUpperAndLowerPixels) {
     ASSERT_EQ(blocks.fit().width, 133);
     blocks.Resize(terminal::CellFit{10, 0, 160, 50});
     std::string out;
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, out);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, out);
     vt::Screen terminal(180, 50);
     ASSERT_TRUE(terminal.Play(out));
     EXPECT_FALSE(terminal.synchronized());
@@ -94,7 +94,7 @@ TEST_F(SymbolsTest, AnUpperAndALowerColourMakeAnUpperHalfBlock) {
     terminal::SymbolPicture blocks;
     blocks.Resize(terminal::CellFit{0, 0, 160, 50});
     std::string out;
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, out);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, out);
     vt::Screen terminal(160, 50);
     ASSERT_TRUE(terminal.Play(out));
     EXPECT_EQ(terminal.At(0, 0).ch, 0x2580u);
@@ -106,14 +106,14 @@ TEST_F(SymbolsTest, OnlyChangedCellsAreSentAndNothingWhenNothingChanged) {
     terminal::SymbolPicture blocks;
     blocks.Resize(terminal::CellFit{0, 0, 160, 50});
     std::string first;
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, first);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, first);
     std::string same;
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, same);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, same);
     EXPECT_EQ(same, "");
     // one picture pixel of the lower half of cell (7, 3) turns white
     frame[(3 * 4 + 2) * 320 + 14] = 3;
     std::string change;
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, change);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, change);
     vt::Screen terminal(160, 50);
     ASSERT_TRUE(terminal.Play(first));
     ASSERT_TRUE(terminal.Play(change));
@@ -133,9 +133,9 @@ TEST_F(SymbolsTest, InvalidateRedrawsEveryCell) {
     terminal::SymbolPicture blocks;
     blocks.Resize(terminal::CellFit{0, 0, 40, 15});
     std::string first, again;
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, first);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, first);
     blocks.Invalidate();
-    blocks.Render(frame, palette, host::ColourDepth::Truecolor, again);
+    blocks.Render(frame, palette, parts::ColourDepth::Truecolor, again);
     EXPECT_EQ(again, first);
     EXPECT_NE(again.find("\x1b[2J"), std::string::npos);
 }
@@ -216,7 +216,7 @@ TEST_F(SymbolsTest, EachPartOfACellShowsItsPixelsInEveryShapeOfQuadrantsAndSexta
                 frame[y * 320 + x] = partRow < c.down && shape < (1 << parts) && (shape >> part & 1) ? 3 : 1;
             }
         std::string out;
-        picture.Render(frame, palette, host::ColourDepth::Ansi16, out);
+        picture.Render(frame, palette, parts::ColourDepth::Ansi16, out);
         vt::Screen terminal(columns, c.cellsDown);
         ASSERT_TRUE(terminal.Play(out));
         for (int shape = 0; shape < (1 << parts); ++shape)
@@ -232,15 +232,15 @@ TEST_F(SymbolsTest, EachPartOfACellShowsItsPixelsInEveryShapeOfQuadrantsAndSexta
 // about their brightness, never as black or grey.
 TEST_F(SymbolsTest, EachDepthShowsWhiteAsWhiteGreyAsGreyAndTheNotesGreensAsGreen) {
     struct Depth {
-        host::ColourDepth depth;
+        parts::ColourDepth depth;
         std::set<uint32_t> whites, greys;  // palette indices
     };
     std::set<uint32_t> greys256 = {16, 59, 102, 145, 188, 231};
     for (uint32_t n = 232; n < 256; ++n) greys256.insert(n);
     const Depth depths[] = {
-        {host::ColourDepth::Xterm256, {231}, greys256},
-        {host::ColourDepth::Ansi16, {15}, {0, 7, 8, 15}},
-        {host::ColourDepth::Ansi8, {7}, {0, 7}},
+        {parts::ColourDepth::Xterm256, {231}, greys256},
+        {parts::ColourDepth::Ansi16, {15}, {0, 7, 8, 15}},
+        {parts::ColourDepth::Ansi8, {7}, {0, 7}},
     };
     struct Shade {
         uint8_t r, g, b;  // 6-bit, as the show sets them
@@ -262,7 +262,7 @@ TEST_F(SymbolsTest, EachDepthShowsWhiteAsWhiteGreyAsGreyAndTheNotesGreensAsGreen
             picture.Render(frame, palette, d.depth, out);
             vt::Screen terminal(80, 25);
             ASSERT_TRUE(terminal.Play(out));
-            const host::Rgb wanted = palette.rgb[5];
+            const vga::Rgb wanted = palette.rgb[5];
             int64_t green = 0, parts = 0;
             std::set<uint32_t> shown;
             for (int row = 0; row < 25; ++row)
@@ -279,7 +279,7 @@ TEST_F(SymbolsTest, EachDepthShowsWhiteAsWhiteGreyAsGreyAndTheNotesGreensAsGreen
             } else if (shade.grey) {
                 for (uint32_t n : shown) EXPECT_EQ(d.greys.count(n), 1u) << n;
                 // mixed to its brightness, where the palette's greys reach it
-                const double reach = d.depth == host::ColourDepth::Ansi8 ? 229 : 255;
+                const double reach = d.depth == parts::ColourDepth::Ansi8 ? 229 : 255;
                 EXPECT_NEAR(static_cast<double>(green) / static_cast<double>(parts),
                             wanted.g < reach ? wanted.g : reach, 8);
             } else {
@@ -289,7 +289,7 @@ TEST_F(SymbolsTest, EachDepthShowsWhiteAsWhiteGreyAsGreyAndTheNotesGreensAsGreen
                 EXPECT_NEAR(static_cast<double>(green) / static_cast<double>(parts), wanted.g, 40);
                 bool anyGreen = false;
                 for (uint32_t n : shown) {
-                    const host::Rgb c = terminal::IndexedColour(d.depth, static_cast<uint8_t>(n));
+                    const vga::Rgb c = terminal::IndexedColour(d.depth, static_cast<uint8_t>(n));
                     anyGreen |= c.g > c.r + 60;
                     EXPECT_FALSE(c.r > c.g) << n;  // no reds, yellows, magentas or greys above black
                 }
@@ -305,7 +305,8 @@ TEST_F(SymbolsTest, TheDitheringHoldsStillFromFrameToFrame) {
         for (int x = 0; x < 320; ++x) frame[y * 320 + x] = static_cast<uint8_t>(16 + x * 64 / 320);
     for (int i = 0; i < 64; ++i)
         palette.Set(static_cast<uint8_t>(16 + i), 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i / 2));
-    for (host::ColourDepth depth : {host::ColourDepth::Xterm256, host::ColourDepth::Ansi16, host::ColourDepth::Ansi8}) {
+    for (parts::ColourDepth depth :
+         {parts::ColourDepth::Xterm256, parts::ColourDepth::Ansi16, parts::ColourDepth::Ansi8}) {
         terminal::SymbolPicture picture;
         picture.Resize(terminal::CellFit{0, 0, 160, 50});
         std::string first, again, nothing;
@@ -363,9 +364,12 @@ public:
                 ASSERT_LT(i + 2, bytes.size());
                 ASSERT_EQ(bytes.compare(i, 2, "\xe2\x96"), 0) << "byte " << int(c);
                 const unsigned char last = static_cast<unsigned char>(bytes[i + 2]);
-                c = last == 0x80 ? 0xDF : last == 0x84 ? 0xDC : last == 0x88 ? 0xDB : last == 0x8C ? 0xDD
-                    : last == 0x90                      ? 0xDE
-                                                        : 0;
+                c = last == 0x80   ? 0xDF
+                    : last == 0x84 ? 0xDC
+                    : last == 0x88 ? 0xDB
+                    : last == 0x8C ? 0xDD
+                    : last == 0x90 ? 0xDE
+                                   : 0;
                 ASSERT_NE(c, 0) << "U+25" << std::hex << int(last - 0x80 + 0x80);
                 i += 2;
             }
@@ -475,9 +479,9 @@ TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
     for (int shift = 0; shift < 6; ++shift) {
         paint(shift * 3);
         std::string out, outUtf8;
-        moving.Render(frame, palette, host::ColourDepth::AnsiBbs, out);
+        moving.Render(frame, palette, parts::ColourDepth::AnsiBbs, out);
         ASSERT_NO_FATAL_FAILURE(changes.Play(out));
-        movingUtf8.Render(frame, palette, host::ColourDepth::Xterm256, outUtf8);
+        movingUtf8.Render(frame, palette, parts::ColourDepth::Xterm256, outUtf8);
         ASSERT_NO_FATAL_FAILURE(changesUtf8.Play(outUtf8));
         if (shift > 0) {
             EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
@@ -486,7 +490,7 @@ TEST_F(SymbolsTest, TheAnsiBbsPictureSentAsChangesLooksAsItDoesSentWhole) {
         whole.SetSymbols(terminal::SymbolSet::Cp437);
         whole.Resize(fit);
         std::string all;
-        whole.Render(frame, palette, host::ColourDepth::AnsiBbs, all);
+        whole.Render(frame, palette, parts::ColourDepth::AnsiBbs, all);
         BbsScreen reference(80, 25);
         ASSERT_NO_FATAL_FAILURE(reference.Play(all));
         for (int row = 0; row < 25; ++row)

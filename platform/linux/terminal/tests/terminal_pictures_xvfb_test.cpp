@@ -1,6 +1,6 @@
 // The show in real terminals on a virtual X server, drawn in their pixels:
 // xterm as a VT340 with 256 colour registers (sixel), mlterm (sixel) and
-// kitty (kitty graphics, on Mesa's software OpenGL). The show is held at a frame; the
+// kitty (kitty graphics, on Mesa's software OpenGL). The show is frozen at a frame; the
 // terminal's window is read back, the picture found, and every one of its
 // pixels compared with the headless frame of the same steps, scaled to
 // nearest pixels (exactly for kitty, within a percent step for sixel).
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "platform/headless/headless_host.h"
 #include "platform/linux/tests/support/xvfb_fixture.h"
 #include "tests/support/child_process.h"
@@ -31,9 +31,9 @@ namespace {
 const std::string Farewell =
     " Now you've seen the notes, get them at: QUENTOBRIX - 0531-748261\r\n\r\nCode: Pelwinke/QeLM\r\n";
 
-// The frame the show is held at: the notes turned and the banner's first
+// The frame the show is frozen at: the notes turned and the banner's first
 // text on, as the headless host draws it with the least step each frame.
-constexpr uint32_t HeldFrame = 60;
+constexpr uint32_t FrozenFrame = 60;
 
 struct Held {
     std::vector<uint8_t> frame;
@@ -41,7 +41,7 @@ struct Held {
 };
 
 void Capture(const uint8_t* frame, const uint8_t (*palette)[3], uint32_t number, void* user) {
-    if (number != HeldFrame) return;
+    if (number != FrozenFrame) return;
     Held* held = static_cast<Held*>(user);
     held->frame.assign(frame, frame + FrameBytes);
     for (int i = 0; i < 256; ++i)
@@ -53,7 +53,7 @@ const Held& Expected() {
     static Held held = [] {
         Held h;
         headless::Script script;
-        script.escFrame = HeldFrame;  // no ticks listed: the least step each frame
+        script.escFrame = FrozenFrame;  // no ticks listed: the least step each frame
         headless::Hooks hooks;
         hooks.present = Capture;
         hooks.user = &h;
@@ -94,7 +94,7 @@ Shot TakeShot(Display* x) {
     return shot;
 }
 
-// Where the held frame, scaled to width x height by nearest pixels, shows
+// Where the frozen frame, scaled to width x height by nearest pixels, shows
 // in the shot; the pixels further than tolerance from it there.
 struct Found {
     bool found = false;
@@ -198,14 +198,14 @@ protected:
     pid_t terminal_ = -1;
 };
 
-TEST_P(TerminalPictureTest, ShowsTheHeldFrameInItsPixelsAndEscRestoresIt) {
+TEST_P(TerminalPictureTest, ShowsTheFrozenFrameInItsPixelsAndEscRestoresIt) {
     const TerminalCase& c = GetParam();
     directory_ = quavers_test::TempDirectory();
     const std::string d = directory_;
     // the terminal's settings before and after, the program's code and
     // standard output; then the terminal stays open to be looked at
-    const std::string script = "stty -g > '" + d + "/before'; env -u DISPLAY '" + std::string(HELD_SHOW_BINARY) + "' " +
-        std::to_string(HeldFrame) + " > '" + d + "/stdout' 2> '" + d + "/stderr'; echo $? > '" + d +
+    const std::string script = "stty -g > '" + d + "/before'; env -u DISPLAY '" + std::string(FROZEN_SHOW_BINARY) +
+        "' " + std::to_string(FrozenFrame) + " > '" + d + "/stdout' 2> '" + d + "/stderr'; echo $? > '" + d +
         "/rc.part'; stty -g > '" + d + "/after'; mv '" + d + "/rc.part' '" + d + "/rc'; exec sleep 600";
     StartTerminal(script);
 
@@ -220,7 +220,7 @@ TEST_P(TerminalPictureTest, ShowsTheHeldFrameInItsPixelsAndEscRestoresIt) {
         ASSERT_TRUE(quavers_test::Running(terminal_)) << quavers_test::ReadFile(d + "/terminal.log");
         quavers_test::Pause(0.5);
     }
-    ASSERT_TRUE(found.found) << "the held frame is not on the screen; " << quavers_test::ReadFile(d + "/stderr")
+    ASSERT_TRUE(found.found) << "the frozen frame is not on the screen; " << quavers_test::ReadFile(d + "/stderr")
                              << quavers_test::ReadFile(d + "/terminal.log");
     EXPECT_EQ(found.wrong, 0) << "at " << found.x << "," << found.y << " " << found.width << "x" << found.height
                               << ", worst " << found.worst;

@@ -45,7 +45,7 @@ protected:
         std::filesystem::remove_all(directory_);
     }
 
-    // Starts the program (or another command, such as the held show) in a
+    // Starts the program (or another command, such as the frozen show) in a
     // 100 x 40 pane; redirect: its standard output goes to a file instead
     // of the pane.
     void Start(bool redirect, const std::string& term = "tmux-256color", const std::string& terminfo = "",
@@ -297,7 +297,7 @@ bool Hued(int64_t c) {
 }
 
 // The frame the colour test holds the show at.
-constexpr uint32_t HeldFrame = 60;
+constexpr uint32_t FrozenFrame = 60;
 
 // What the show's frame has under each cell of a picture of w x h cells.
 struct CellSummary {
@@ -354,11 +354,12 @@ TEST_F(TmuxTest, AtEveryColourDepthEveryNoteStaysVisibleAndTheBannerWhite) {
             TearDown();
             SetUp();
         }
-        // the show held at one frame, whatever the machine's load: the
+        // the show frozen at one frame, whatever the machine's load: the
         // pane then shows that frame and no other (a show read at a moment
         // of the clock showed a different frame on a busy machine, some
         // with notes turned dim enough to dither towards cyan)
-        Start(false, c.term, c.terminfo, std::string(HELD_SHOW_BINARY) + " " + std::to_string(HeldFrame) + " blocks");
+        Start(false, c.term, c.terminfo,
+              std::string(FROZEN_SHOW_BINARY) + " " + std::to_string(FrozenFrame) + " blocks");
         // held: the same for 1.5 s (the show before it changes every frame)
         std::string pane, before;
         int same = 0;
@@ -392,22 +393,22 @@ TEST_F(TmuxTest, AtEveryColourDepthEveryNoteStaysVisibleAndTheBannerWhite) {
             return at < line.size() ? line[at] : PaneCell{};
         };
 
-        // the held frame, each frame taking the least step as the held
+        // the frozen frame, each frame taking the least step as the held
         // show's do
         std::vector<CellSummary> frames;
         summaries = &frames;
         summaryWidth = w;
         summaryHeight = h;
         headless::Script script;
-        script.escFrame = HeldFrame;
+        script.escFrame = FrozenFrame;
         headless::Hooks hooks;
         hooks.present = Summarise;
         hooks.logEvents = false;
         headless::Run(script, hooks);
-        ASSERT_GE(frames.size(), static_cast<size_t>(HeldFrame));
+        ASSERT_GE(frames.size(), static_cast<size_t>(FrozenFrame));
         size_t best = 0;
         int fewest = w * h + 1;
-        for (size_t f = HeldFrame - 1; f < HeldFrame; ++f) {
+        for (size_t f = FrozenFrame - 1; f < FrozenFrame; ++f) {
             int differ = 0;
             for (int row = 0; row < h; ++row)
                 for (int column = 0; column < w; ++column) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/vga.h"
+#include "platform/parts/vga.h"
 #include "platform/headless/headless_host.h"
 
 namespace show_reference {
