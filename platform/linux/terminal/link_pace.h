@@ -33,7 +33,7 @@ public:
 
 private:
     bool cheap_ = false;
-    int run_ = 0;              // slow rich frames, or roomy cheap ones, in a row
+    int run_ = 0;             // slow rich frames, or roomy cheap ones, in a row
     uint64_t richBytes_ = 0;  // the last rich frame's size
 };
 
