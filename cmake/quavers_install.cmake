@@ -15,8 +15,8 @@
 #   lib/systemd/system/quavers-telnet.socket, quavers-telnet@.service (the
 #     show for telnet callers, not enabled), /etc/default/quavers (their
 #     settings, a conffile; under the prefix unless the prefix is /usr)
-#   share/doc/quavers/serving.md and examples/sshd_config.quavers (the show
-#     over ssh, for the sysop to copy)
+#   share/doc/quavers/examples/sshd_config.quavers (the show over ssh, for
+#     the sysop to copy; the sysop's page is docs/serving.md)
 include(GNUInstallDirs)
 
 # The programs say which version they are.
@@ -86,10 +86,9 @@ else()
     message(STATUS \"Installing: \${dir}/quavers -> ${saver_link}\")")
   # Serving callers: the socket and the service it starts for each caller
   # (systemd's own folder under the prefix), their settings file, and the
-  # ssh snippet and the sysop's page among the documents.
+  # ssh snippet among the documents (the sysop's page is docs/serving.md).
   install(FILES ${QUAVERS_ROOT}/data/serving/quavers-telnet.socket ${QUAVERS_ROOT}/data/serving/quavers-telnet@.service
           DESTINATION lib/systemd/system)
-  install(FILES ${QUAVERS_ROOT}/docs/serving.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${QUAVERS_ROOT}/data/serving/sshd_config.quavers DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   # The settings live in /etc when the prefix is /usr (as the package
   # installs), as GNUInstallDirs places them, and in PREFIX/etc otherwise,

@@ -35,7 +35,6 @@ expected=(
   lib/systemd/system/quavers-telnet.socket
   lib/systemd/system/quavers-telnet@.service
   etc/default/quavers
-  share/doc/quavers/serving.md
   share/doc/quavers/examples/sshd_config.quavers
 )
 for size in 16 22 24 32 48 64 128 256; do
