@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "platform/linux/tests/support/show_reference.h"
@@ -146,6 +147,31 @@ protected:
                 black = (XGetPixel(image, column, row) & 0xFFFFFF) == 0;
         XDestroyImage(image);
         return black;
+    }
+
+    // Whether the picture in a part of drawable moves: two looks a fifth of
+    // a second apart differ, within seconds.
+    bool Moves(Drawable drawable, int x, int y, int width, int height, double seconds = 10) {
+        auto look = [&] {
+            std::vector<unsigned long> pixels;
+            XImage* image = XGetImage(x_, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                      AllPlanes, ZPixmap);
+            if (!image) return pixels;
+            pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
+            XDestroyImage(image);
+            return pixels;
+        };
+        const double end = quavers_test::Now() + seconds;
+        std::vector<unsigned long> before = look();
+        while (quavers_test::Now() < end) {
+            quavers_test::Pause(0.2);
+            std::vector<unsigned long> after = look();
+            if (!after.empty() && !before.empty() && after != before) return true;
+            before = std::move(after);
+        }
+        return false;
     }
 
     // The processor time quavers takes over seconds.
@@ -340,14 +366,16 @@ TEST_F(SaverTest, UnmappedOrCoveredItRestsAndGoesOnWhenShownAgain) {
     const Window window = MakeWindow(0, 0, 1600, 1200);
     Start({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
     ASSERT_TRUE(ShowsTheShow(window, 0, 0));
-    // drawing, it takes a share of a core well above the limit below
-    const double drawing = CpuOver(1);
-    EXPECT_GT(drawing, 0.02);
+    // drawing, it takes a share of a core; resting, under half of it (the
+    // pixel path draws only the rows that change, so drawing itself costs
+    // little: the share is compared, not a fixed figure)
+    const double drawing = CpuOver(2);
+    EXPECT_TRUE(Moves(window, 0, 0, 1600, 1200)) << "drawing";
 
     XUnmapWindow(x_, window);
     XSync(x_, False);
     quavers_test::Pause(0.5);
-    EXPECT_LE(CpuOver(2), 0.04) << "unmapped";
+    EXPECT_LE(CpuOver(2), std::min(0.04, drawing / 2)) << "unmapped (drawing took " << drawing << ")";
     XMapRaised(x_, window);
     XSync(x_, False);
     ASSERT_TRUE(ShowsTheShow(window, 0, 0));
@@ -356,11 +384,11 @@ TEST_F(SaverTest, UnmappedOrCoveredItRestsAndGoesOnWhenShownAgain) {
     // rests
     const Window cover = MakeWindow(0, 0, 1600, 1200);
     quavers_test::Pause(0.5);
-    EXPECT_LE(CpuOver(2), 0.04) << "covered";
-    XMoveWindow(x_, cover, 0, 8);
+    EXPECT_LE(CpuOver(2), std::min(0.04, drawing / 2)) << "covered (drawing took " << drawing << ")";
+    // the strip left uncovered holds the notes' tops
+    XMoveWindow(x_, cover, 0, 600);
     XSync(x_, False);
-    quavers_test::Pause(0.5);
-    EXPECT_GT(CpuOver(1), 0.02) << "partly covered, it still draws";
+    EXPECT_TRUE(Moves(window, 0, 0, 1600, 600)) << "partly covered, it still draws";
     XUnmapWindow(x_, cover);
     XSync(x_, False);
     ASSERT_TRUE(ShowsTheShow(window, 0, 0));
