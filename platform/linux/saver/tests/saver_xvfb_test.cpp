@@ -17,10 +17,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 #include "platform/linux/tests/support/show_reference.h"
