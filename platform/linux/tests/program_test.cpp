@@ -1,6 +1,7 @@
 // The quavers program with nowhere to show the show, and its command line
 // as a user meets it.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -119,7 +120,12 @@ TEST(Program, ItsSignalsAreBlockedBeforeAnyLibraryStarts) {
     const std::string directory = quavers_test::TempDirectory();
     quavers_test::SpawnOptions options;
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"};
-    options.set = {std::string("LD_PRELOAD=") + SIGNAL_MASK_PROBE, "QUAVERS_MASK_PROBE=" + directory + "/mask"};
+    // an AddressSanitizer build wants its runtime first among the libraries:
+    // the probe goes before it, which its check would refuse
+    const char* asan = getenv("ASAN_OPTIONS");
+    options.set = {
+        std::string("LD_PRELOAD=") + SIGNAL_MASK_PROBE, "QUAVERS_MASK_PROBE=" + directory + "/mask",
+        std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
     options.stdoutPath = "/dev/null";
     options.stderrPath = "/dev/null";
     // --root with no display: ends at once, refused
