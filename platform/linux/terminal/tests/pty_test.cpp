@@ -140,6 +140,11 @@ TEST(TerminalSignals, BurstsOfSignalsAlwaysLeaveTheTerminalAsItWas) {
             }
             if (code < 0) code = session.Wait(0);
             EXPECT_GE(code, 0) << "the program did not end";
+            // a ^S of the burst that the terminal reads once its own
+            // settings are back (IXON) stops its output, as on any
+            // terminal: ^Q, as the user would type, lets the rest through
+            session.Type("\x11");
+            session.ReadUntil([](const std::string&) { return false; }, 0.3);
             ExpectRestored(session);
         }
     }
