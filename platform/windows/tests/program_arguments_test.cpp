@@ -102,7 +102,9 @@ TEST(ProgramArguments, DoorTakesItsDropFile) {
                                                                 c.arguments.data(), nullptr, nullptr, error);
         const std::string what = c.arguments.empty() ? "(none)" : c.arguments.back();
         ASSERT_EQ(static_cast<int>(r.action), static_cast<int>(c.action)) << what;
-        if (c.action == Action::Run) EXPECT_EQ(r.door, c.door) << what;
+        if (c.action == Action::Run) {
+            EXPECT_EQ(r.door, c.door) << what;
+        }
     }
 }
 
