@@ -395,7 +395,13 @@ private:
         sigset_t pending;
         const bool continuePending = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
         if (continues == continues_.load() && !continuePending) kill(getpid(), SIGSTOP);
-        // continued
+        // continued: the signal thread notes the continue a moment later,
+        // and the terminal is taken again here, once; without the wait the
+        // loop would see the note afterwards and put the terminal back
+        // and take it again, dropping what was typed meanwhile (a tenth
+        // of a second at most)
+        for (int waited = 0; waited < 100 && !resumed_.load(); ++waited)
+            pacing::SleepUntil(pacing::MonotonicNow() + 1000000);
         resumed_.store(false);
         if (wasEntered) Enter();
     }

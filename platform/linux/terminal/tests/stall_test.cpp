@@ -100,6 +100,51 @@ TEST(TerminalStalls, StoppedAndContinuedOverAndOverTheShowStillEnds) {
     }
 }
 
+// Whether the process is stopped (as a job is after ^Z).
+bool Stopped(pid_t pid) {
+    const std::string stat = quavers_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'T';
+}
+
+size_t Count(const std::string& text, const std::string& part, size_t from) {
+    size_t n = 0;
+    for (size_t at = text.find(part, from); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// ^Z, then fg: the show takes the terminal back once, and a key typed as
+// soon as its picture is back is read (it is not dropped by the terminal
+// being put back and taken again).
+TEST(TerminalStalls, AContinuedShowTakesTheTerminalBackOnceAndHearsTheNextKey) {
+    pty::Session session;
+    ASSERT_TRUE(session.Start({QUAVERS_BINARY}, NoDisplay, Terminal));
+    ASSERT_TRUE(session.WaitForText(HalfBlock, 20)) << session.output();
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
+        session.Type("\x1a");
+        ASSERT_TRUE(session.ReadUntil(
+            [&](const std::string& out) {
+                return pty::LeftMode(out, AlternateOn, AlternateOff) && Stopped(session.pid());
+            },
+            10))
+            << "not stopped with the terminal back";
+        const size_t stoppedAt = session.output().size();
+        session.Signal(SIGCONT);
+        ASSERT_TRUE(session.ReadUntil(
+            [&](const std::string& out) { return out.find(HalfBlock, stoppedAt) != std::string::npos; }, 10))
+            << "no picture after the continue";
+        if (cycle == 7) break;  // the last: Esc at once
+        session.ReadUntil([](const std::string&) { return false; }, 0.3);
+        EXPECT_EQ(Count(session.output(), AlternateOn, stoppedAt), 1u) << "the terminal was taken more than once";
+        EXPECT_EQ(Count(session.output(), AlternateOff, stoppedAt), 0u) << "the terminal was put back while running";
+    }
+    session.Type("\x1b");
+    EXPECT_EQ(session.Wait(10), 0) << "did not end after Esc";
+    ExpectRestored(session);
+    EXPECT_NE(session.output().find(Farewell), std::string::npos);
+}
+
 // The refusal names the terminal's kind as TERM has it: quoted, and its
 // start only, so no escape in it reaches the terminal.
 TEST(TerminalStalls, TheRefusalQuotesTermAndBoundsIt) {
