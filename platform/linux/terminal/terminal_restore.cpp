@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -74,6 +75,28 @@ void AwaitRestore() {
     }
 }
 
+// Reads away what the terminal is still typing, while the show's settings
+// are in force: there a signal character flushes nothing, but once the
+// terminal's own settings are back each ^C, ^Z or ^\ makes the kernel
+// throw away the output the terminal has not read yet, the restoring
+// bytes among them. A burst the terminal is sending is let finish first:
+// until nothing has come for QuietMilliseconds, at most
+// DrainMilliseconds (a terminal that never stops typing is not waited
+// for longer). Async-signal-safe.
+constexpr int QuietMilliseconds = 30;
+constexpr int DrainMilliseconds = 300;
+void DrainTyped(int fd) {
+    int quiet = 0;
+    for (int waited = 0; waited < DrainMilliseconds && quiet < QuietMilliseconds; ++waited) {
+        tcflush(fd, TCIFLUSH);
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+        int pending = 0;
+        if (ioctl(fd, FIONREAD, &pending) != 0) return;
+        quiet = pending == 0 ? quiet + 1 : 0;
+    }
+}
+
 // Every signal is blocked while it runs (sa_mask), and it stays in place:
 // a second fatal signal, in this thread or another, comes here too and
 // waits for the restore under way instead of ending the process in the
@@ -124,6 +147,7 @@ void RestoreWithoutWaiting(bool final) {
             const timespec millisecond{0, 1000000};
             nanosleep(&millisecond, nullptr);
         }
+        DrainTyped(crashFd);
         tcflush(crashFd, TCOFLUSH);
         const ssize_t cancelled = write(crashFd, CancelSequence, sizeof CancelSequence - 1);
         (void)cancelled;

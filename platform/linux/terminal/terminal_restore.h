@@ -41,10 +41,12 @@ private:
 // restore is armed; one that has begun is not changed).
 void KittyPushed();
 
-// Puts the terminal back without waiting on it: the picture still queued
-// is discarded, a CAN and an ST end a sequence cut short, the restoring
-// bytes go only as far as the terminal takes them, and typed input is
-// dropped. The first caller restores; any other, from any thread or
+// Puts the terminal back without waiting on its output: typed input is
+// dropped until the terminal stops typing (a third of a second at most,
+// so that a burst of signal characters cannot make the kernel discard the
+// restoring bytes), the picture still queued is discarded, a CAN and an
+// ST end a sequence cut short, and the restoring bytes go only as far as
+// the terminal takes them. The first caller restores; any other, from any thread or
 // handler, returns only once that restore is complete. final: the process
 // ends after it, and the terminal is never taken again. Async-signal-safe.
 void RestoreWithoutWaiting(bool final);
