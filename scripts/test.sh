@@ -31,12 +31,10 @@ for stage in "${stages[@]}"; do
       cmake --build --preset "$stage" -j "$jobs"
       echo "== $stage: test"
       # The external tests drive real-time programs (DOSBox, Chromium, a window
-      # manager, tmux, wine) on a shared machine: a timing failure gets two
-      # more tries, a real fault fails all three. (The signal-burst test's
-      # "every byte during the show" case still leaves the terminal on the
-      # alternate screen in about one run of four: an open fault, not load.)
+      # manager, tmux, wine) on a shared machine: a timing failure gets one
+      # more try, a real fault fails both.
       ctest --preset "$stage" -j "$jobs" -LE external
-      ctest --preset "$stage" -j "$jobs" -L external --repeat until-pass:3
+      ctest --preset "$stage" -j "$jobs" -L external --repeat until-pass:2
       ;;
     asan)
       echo "== asan: configure and build"
