@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -358,6 +359,31 @@ TEST_F(SaverTest, AHugeWindowGetsACappedPictureUnderAMemoryLimit) {
     XSync(x_, False);
     ASSERT_TRUE(ShowsTheShow(window, 0, 0));
     ExpectQuietEnd(SIGTERM);
+}
+
+// Memory that runs out as the picture grows ends the run with one line and
+// status 1, never an abort: once the show runs at 1600 x 1200, its address
+// space is limited to what it has and 4 MB more, and the window grows to
+// the largest picture (2560 x 1920, 12 MB more than the one it has).
+TEST_F(SaverTest, APictureThatCannotBeMadeEndsTheRunWithOneLine) {
+    const Window window = MakeWindow(0, 0, 1600, 1200);
+    Start({"--root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(ShowsTheShow(window, 0, 0));
+    quavers_test::Pause(1);
+    const std::string status = quavers_test::ReadFile("/proc/" + std::to_string(quavers_) + "/status");
+    const size_t size = status.find("VmSize:");
+    ASSERT_NE(size, std::string::npos);
+    const rlim_t bytes = static_cast<rlim_t>(atol(status.c_str() + size + 7)) * 1024 + (4 << 20);
+    const rlimit limit{bytes, bytes};
+    ASSERT_EQ(prlimit(quavers_, RLIMIT_AS, &limit, nullptr), 0) << strerror(errno);
+    XResizeWindow(x_, window, 2560, 1920);
+    XSync(x_, False);
+    const int code = quavers_test::Wait(quavers_, 10);
+    if (code >= 0) quavers_ = -1;  // ended: nothing for the teardown to end
+    EXPECT_EQ(code, 1);
+    const std::string errors = Errors();
+    EXPECT_TRUE(errors == "quavers: out of memory\n" || errors == "quavers: no memory for a 2560 x 1920 picture\n")
+        << errors;
 }
 
 // Unmapped, or covered by another window, it draws nothing and takes next
