@@ -1,6 +1,9 @@
 # What `cmake --install` lays out, and the Debian package CPack makes of it
 # (the Windows build, cross-built: see the WIN32 part below):
 #   games/quavers (the show: a game, Debian's /usr/games), bin/quavers-render
+#   libexec/quavers/quavers-window (the same show with the window and the
+#     screen saver's screens: games/quavers becomes it for a run that
+#     needs a display)
 #   share/man/man6/quavers.6.gz, share/man/man1/quavers-render.1.gz
 #   share/applications/net.quentobrix.quavers.desktop
 #   share/metainfo/net.quentobrix.quavers.metainfo.xml
@@ -21,6 +24,9 @@ include(GNUInstallDirs)
 
 # The programs say which version they are.
 target_compile_definitions(quavers PRIVATE QUAVERS_VERSION="${PROJECT_VERSION}")
+if(TARGET quavers-window)
+  target_compile_definitions(quavers-window PRIVATE QUAVERS_VERSION="${PROJECT_VERSION}")
+endif()
 
 if(WIN32)
   # The Windows program: a ZIP and an installer (NSIS) of
@@ -40,6 +46,7 @@ if(WIN32)
   install(DIRECTORY ${QUAVERS_ROOT}/docs DESTINATION .)
 else()
   install(TARGETS quavers RUNTIME DESTINATION games)
+  install(TARGETS quavers-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quavers)
   install(TARGETS quavers-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The manual pages and the changelog compressed at build time, as Debian
   # ships them (-n: no name or time inside, the same bytes every build).

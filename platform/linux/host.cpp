@@ -23,8 +23,8 @@
 #include "platform/parts/pacing.h"
 #include "platform/parts/text_output.h"
 #include "platform/parts/write_all.h"
-#include "platform/linux/saver/saver_screen.h"
-#include "platform/linux/sdl/window_screen.h"
+#include "platform/linux/display_screens.h"
+#include "platform/linux/sdl/displays_named.h"
 #include "platform/callers/door_file.h"
 #include "platform/linux/terminal/capabilities.h"
 #include "platform/linux/terminal/terminal_screen.h"
@@ -132,7 +132,7 @@ void SignalLoop(runtime::Runtime* state, ScreenSlot* shown, int signals, int sto
         const int signal = static_cast<int>(info.ssi_signo);
         if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
             if (quiet) {
-                if (clearRoot) saver::ClearRootWindow();
+                if (clearRoot) ClearRoot();
                 _exit(0);
             }
             if (!quitSignal) {
@@ -184,11 +184,7 @@ std::unique_ptr<runtime::Screen> OpenScreen(runtime::Mailbox& mailbox, const Opt
     const std::string& choice = options.screen;
     const bool displayAvailable = sdl::DisplaysNamed(getenv).any();
     if (choice == "window" || (choice.empty() && displayAvailable)) {
-        sdl::WindowStart start;
-        start.fullscreen = options.fullscreen;
-        start.width = options.windowWidth;
-        start.height = options.windowHeight;
-        std::unique_ptr<runtime::Screen> window = sdl::OpenWindowScreen(mailbox, start);
+        std::unique_ptr<runtime::Screen> window = OpenWindow(mailbox, options);
         if (window) return window;
         if (choice == "window") {
             refusal = displayAvailable ? "quavers: --window: the display refused a window\n"
@@ -296,6 +292,12 @@ int CallerMain(const Options& options, const sigset_t& handled, Stats* stats) {
 
 }  // namespace
 
+bool NeedsDisplay(const Options& options) {
+    if (options.saver.active()) return true;
+    if (options.telnet || !options.door.empty()) return false;
+    return options.screen == "window" || (options.screen.empty() && sdl::DisplaysNamed(getenv).any());
+}
+
 int Main(const Options& options, Stats* stats) {
     signal(SIGPIPE, SIG_IGN);
     std::set_new_handler(OutOfMemory);
@@ -319,8 +321,8 @@ int Main(const Options& options, Stats* stats) {
     }
 
     std::string refusal;
-    std::unique_ptr<runtime::Screen> shown = saverRun ? saver::OpenSaverScreen(state.mailbox, options.saver, refusal)
-                                                      : OpenScreen(state.mailbox, options, refusal);
+    std::unique_ptr<runtime::Screen> shown =
+        saverRun ? OpenSaver(state.mailbox, options.saver, refusal) : OpenScreen(state.mailbox, options, refusal);
     if (!shown) {
         if (refusal.empty()) refusal = NoScreenMessage;
         WriteAll(STDERR_FILENO, refusal.data(), refusal.size());

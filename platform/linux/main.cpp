@@ -7,6 +7,7 @@
 
 #include "platform/parts/write_all.h"
 #include "platform/linux/arguments.h"
+#include "platform/linux/display_screens.h"
 #include "platform/linux/host.h"
 
 namespace {
@@ -43,5 +44,7 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     case linuxhost::Parsed::Action::Run: break;
     }
+    // a run that needs a display goes on in the program that has one
+    linuxhost::HandOverIfNeeded(argv, parsed.options);
     return linuxhost::Main(parsed.options);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The install tree: `cmake --install BUILD --prefix TMP` lays out the
-# programs (the show in games/, as Debian keeps games), manual pages and
+# programs (the show in games/, as Debian keeps games, and the window
+# program it becomes for a display in libexec/quavers/), manual pages and
 # changelog compressed as Debian ships them, desktop entry, metainfo, icons,
 # documents and the machine-readable copyright, and the installed programs
 # answer --version and --help; the screen-saver
@@ -20,6 +21,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected=(
   games/quavers
+  libexec/quavers/quavers-window
   bin/quavers-render
   share/man/man6/quavers.6.gz
   share/man/man1/quavers-render.1.gz
@@ -55,7 +57,7 @@ while IFS= read -r f; do
   [ -n "${listed[$f]:-}" ] || fail "installed but not expected: $f"
 done < <(cd "$prefix" && find . -type f | sed 's|^\./||')
 
-for f in games/quavers bin/quavers-render; do
+for f in games/quavers libexec/quavers/quavers-window bin/quavers-render; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
 # The daemon's programs folder: a relative link to the program (the tree
@@ -169,6 +171,12 @@ check quavers 2 err "quavers: invalid terminal picture 'png' (auto, kitty, sixel
 check quavers 2 err "quavers: extra operand 'extra'" --terminal-picture=kitty extra
 check quavers 2 err "quavers: option '--window-id' requires an argument" --window-id
 check quavers 2 err "quavers: --window-id: 'x' is not a window id" --window-id x
+# A run that needs a display becomes the installed window program: it is
+# the one that tries the display (one that names no server refuses).
+got=$(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:999 timeout 10 "$prefix/games/quavers" --window 2>&1 \
+  </dev/null | tail -n1 || true)
+[ "$got" = "quavers: --window: the display refused a window" ] ||
+  fail "quavers --window with no X server said '$got', not the window program's refusal"
 check quavers-render 0 out "quavers-render $version" --version
 check quavers-render 2 err "quavers-render: unrecognized option '--bogus'" --bogus
 

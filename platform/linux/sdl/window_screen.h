@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/sdl/displays_named.h"
 #include "platform/parts/palette.h"
 #include "platform/parts/pixel_path.h"
 #include "platform/runtime/screen.h"
@@ -108,17 +109,6 @@ private:
 // the processor (llvmpipe, softpipe, swrast): SDL's own software renderer
 // does this job with less work.
 bool SoftwareRasteriser(SDL_Renderer* renderer);
-
-// The displays the environment names: the SDL video drivers of the window
-// systems it names (WAYLAND_DISPLAY "wayland", then DISPLAY "x11", each
-// when set and not empty), and whether SDL_VIDEODRIVER names drivers of its
-// own. lookup reads the environment (getenv).
-struct NamedDisplays {
-    std::string windowSystems;  // "wayland", "x11", "wayland,x11" or ""
-    bool sdlDrivers = false;
-    bool any() const { return !windowSystems.empty() || sdlDrivers; }
-};
-NamedDisplays DisplaysNamed(const std::function<const char*(const char*)>& lookup);
 
 // How the window starts.
 struct WindowStart {

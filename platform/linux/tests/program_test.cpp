@@ -134,4 +134,38 @@ TEST(Program, ItsSignalsAreBlockedBeforeAnyLibraryStarts) {
     std::filesystem::remove_all(directory);
 }
 
+// A run that needs a display becomes the window program; where it is not
+// installed beside the program, a window or screen saver asked for says so
+// in one line and exits 1.
+TEST(Program, WithoutTheWindowProgramADisplaysRunIsRefusedInOneLine) {
+    const std::string alone = quavers_test::TempDirectory();
+    std::filesystem::copy_file(QUAVERS_BINARY, alone + "/quavers");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> set;
+    };
+    const Case cases[] = {
+        {{"--window"}, {"DISPLAY=:317"}},
+        {{"--window"}, {}},
+        {{"--root"}, {"DISPLAY=:317"}},
+        {{"--window-id", "0x1234"}, {"DISPLAY=:317"}},
+        {{}, {"DISPLAY=:317", "XSCREENSAVER_WINDOW=0x1234"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {alone + "/quavers"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(testing::PrintToString(argv) + " " + testing::PrintToString(c.set));
+        quavers_test::SpawnOptions options;
+        options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"};
+        options.set = c.set;
+        options.stdoutPath = alone + "/stdout";
+        options.stderrPath = alone + "/stderr";
+        EXPECT_EQ(quavers_test::Wait(quavers_test::Spawn(argv, options), 20), 1);
+        EXPECT_EQ(quavers_test::ReadFile(alone + "/stdout"), "");
+        EXPECT_EQ(quavers_test::ReadFile(alone + "/stderr"),
+                  "quavers: no window program (quavers-window) is installed with this one\n");
+    }
+    std::filesystem::remove_all(alone);
+}
+
 }  // namespace

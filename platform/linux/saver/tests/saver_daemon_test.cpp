@@ -6,7 +6,8 @@
 // The daemon launches no display programs for root, so when the test runs
 // as root the daemon runs as nobody (setpriv), with a home folder of the
 // test's own that nobody can write, and quavers is a copy in that folder
-// (the build tree may lie where nobody cannot reach, under /root). quavers
+// (the build tree may lie where nobody cannot reach, under /root), with the
+// window program it becomes beside it. quavers
 // runs under a small script that passes the daemon's SIGTERM on and
 // records its exit code and output.
 // gtest first: X11 defines None and Bool as macros
@@ -69,6 +70,10 @@ protected:
         program_ = directory_ + "/quavers";
         std::filesystem::copy_file(QUAVERS_BINARY, program_);
         chmod(program_.c_str(), 0755);
+        // and the program it becomes for a display, beside it
+        window_ = directory_ + "/quavers-window";
+        std::filesystem::copy_file(QUAVERS_WINDOW_BINARY, window_);
+        chmod(window_.c_str(), 0755);
         wrapper_ = directory_ + "/quavers-under-test";
         WriteFile(wrapper_,
                   "#!/bin/sh\n"
@@ -136,7 +141,7 @@ protected:
     std::string Log() { return quavers_test::ReadFile(directory_ + "/daemon.log"); }
 
     xvfb::Server server_;
-    std::string directory_, program_, wrapper_;
+    std::string directory_, program_, window_, wrapper_;
     pid_t daemon_ = -1;
 };
 
@@ -172,7 +177,7 @@ TEST_F(DaemonTest, ActivatedItShowsTheShowAndDeactivatedItEndsAtOnceQuietly) {
                        << "); quavers said: " << quavers_test::ReadFile(directory_ + "/stderr")
                        << "; the daemon's log:\n"
                        << Log();
-    ASSERT_TRUE(ProcessesOf(program_).size() == 1) << "one quavers, the daemon's";
+    ASSERT_EQ(ProcessesOf(program_).size() + ProcessesOf(window_).size(), 1u) << "one quavers, the daemon's";
 
     ASSERT_EQ(Command("-deactivate"), 0);
     const double start = quavers_test::Now();
@@ -185,7 +190,7 @@ TEST_F(DaemonTest, ActivatedItShowsTheShowAndDeactivatedItEndsAtOnceQuietly) {
     EXPECT_EQ(quavers_test::ReadFile(codeFile), "0\n");
     EXPECT_EQ(quavers_test::ReadFile(directory_ + "/stdout"), "") << "a screen-saver run writes no farewell";
     EXPECT_EQ(quavers_test::ReadFile(directory_ + "/stderr"), "");
-    EXPECT_TRUE(ProcessesOf(program_).empty()) << "a quavers process is left running";
+    EXPECT_TRUE(ProcessesOf(program_).empty() && ProcessesOf(window_).empty()) << "a quavers process is left running";
     EXPECT_NE(kill(quavers, 0), 0) << "the process is still there";
 }
 

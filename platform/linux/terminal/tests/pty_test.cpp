@@ -341,4 +341,34 @@ TEST(TerminalBoard, TheSettingsBoardIsTheFarewells) {
     EXPECT_EQ(session.output().find(Farewell), std::string::npos);
 }
 
+// A run in the terminal loads none of the window's libraries, even with a
+// display named: --terminal asked for, or the window program not there
+// (the show then goes to the terminal, as when no window opens).
+TEST(TerminalProgram, ATerminalRunLoadsNoWindowLibrary) {
+    const std::string alone = quavers_test::TempDirectory();
+    std::filesystem::copy_file(QUAVERS_BINARY, alone + "/quavers");
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {"--terminal, a display named", {QUAVERS_BINARY, "--terminal"}},
+        {"no window program beside it, a display named", {alone + "/quavers"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty::Session session;
+        ASSERT_TRUE(session.Start(c.argv, NoDisplay, {"TERM=xterm-256color", "LANG=C.UTF-8", "DISPLAY=:317"}));
+        ASSERT_TRUE(session.WaitForText(HalfBlock, 20)) << session.output();
+        const std::string maps = quavers_test::ReadFile("/proc/" + std::to_string(session.pid()) + "/maps");
+        ASSERT_NE(maps.find("libc.so"), std::string::npos) << "no map of the process";
+        for (const char* library : {"libSDL2", "libX11", "libXext"})
+            EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+        session.Type("\x1b");
+        EXPECT_EQ(session.Wait(10), 0);
+        ExpectRestored(session);
+    }
+    std::filesystem::remove_all(alone);
+}
+
 }  // namespace
