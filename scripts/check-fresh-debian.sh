@@ -8,7 +8,9 @@
 #      lines must be exact;
 #   2. runs the README's test command (bash scripts/test.sh);
 #   3. installs the .deb that `cpack -G DEB` makes there with
-#      `apt-get install ./quavers_*.deb` and runs `quavers-render --version`.
+#      `apt-get install ./quavers_*.deb` and runs `quavers-render --version`;
+#      the package depends on SDL2 (the window program's), and the
+#      installed quavers hands a window to it (a dead DISPLAY: its refusal).
 # Says which step failed. Needs root; downloads a few hundred MB (more for
 # the test command's packages). Not part of the test command.
 #
@@ -86,10 +88,13 @@ if [ -z "$skip_tests" ]; then
   grep -E "tests passed|== " "$log"
 fi
 
-step "3. the .deb: bash scripts/package.sh, apt-get install ./quavers_*.deb, quavers-render --version"
+step "3. the .deb: bash scripts/package.sh, apt-get install ./quavers_*.deb, --version, the window program"
 in_root "bash scripts/package.sh >/dev/null &&
          DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./build/release/quavers_*.deb >/dev/null &&
-         command -v quavers-render && quavers-render --version && quavers --version" ||
+         command -v quavers-render && quavers-render --version && quavers --version &&
+         dpkg-query -W -f='\${Depends}' quavers | grep -q libsdl2 &&
+         [ \"\$(DISPLAY=:999 quavers --window 2>&1 </dev/null | tail -n1)\" = \
+           'quavers: --window: the display refused a window' ]" ||
   failed "3. building and installing the .deb"
 
 echo
