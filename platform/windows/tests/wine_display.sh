@@ -5,11 +5,14 @@
 # answers on, exports DISPLAY, starts openbox on it and restarts the wine
 # prefix's server there; sets xvfb_pid and manager_pid, which
 # stop_wine_display ends. Uses fail (the test's) when anything does not
-# come up.
-xvfb_pid="" manager_pid=""
+# come up. stop_wine_display ends the prefix's server only when
+# start_wine_display restarted it: a test that never took a display (one
+# that runs beside the others) leaves their wine processes running.
+xvfb_pid="" manager_pid="" wine_display_started=""
 
 start_wine_display() {
   local size=$1 first=$2 n
+  wine_display_started=1
   for n in $(seq $((first + $$ % 500)) $((first + 49 + $$ % 500))); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
@@ -39,6 +42,7 @@ start_wine_display() {
 }
 
 stop_wine_display() {
+  [ -n "$wine_display_started" ] || return 0
   wineserver -k 2>/dev/null || true
   [ -n "$manager_pid" ] && kill "$manager_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
